@@ -242,7 +242,7 @@ void PresetManager::deleteCategory (const juce::String& category)
 
 void PresetManager::handlePresetMenuResult (int menuResult)
 {
-    if (! juce::isPositiveAndNotGreaterThan (menuResult, allCategories.size()))
+    if (menuResult < 1 || menuResult > allCategories.size())
         return;
 
     const auto category = allCategories[menuResult - 1];
