@@ -1,6 +1,7 @@
 #include "processor/ParameterIds.h"
 #include "processor/PluginProcessor.h"
 #include "processor/StateBlock.h"
+#include "../support/ProcessorState.h"
 #include "../support/ScratchHome.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -58,18 +59,6 @@ void expectGroups (const juce::StringArray& listing, const std::vector<Names>& g
 
         EXPECT_EQ (actual, group) << listing.joinIntoString (", ");
     }
-}
-
-juce::MemoryBlock saveState (PluginProcessor& processor)
-{
-    juce::MemoryBlock block;
-    processor.getStateInformation (block);
-    return block;
-}
-
-void loadState (PluginProcessor& processor, const juce::MemoryBlock& block)
-{
-    processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
 }
 
 std::unique_ptr<juce::XmlElement> rootOf (const juce::MemoryBlock& block)

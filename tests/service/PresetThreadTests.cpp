@@ -1,6 +1,7 @@
 #include "processor/ParameterIds.h"
 #include "processor/PluginProcessor.h"
 #include "processor/StateBlock.h"
+#include "../support/ProcessorState.h"
 #include "../support/ScratchHome.h"
 
 #include <gtest/gtest.h>
@@ -20,13 +21,6 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 // the message thread saves and loads the state. These cases run under ThreadSanitizer too.
 namespace
 {
-juce::MemoryBlock saveState (PluginProcessor& processor)
-{
-    juce::MemoryBlock block;
-    processor.getStateInformation (block);
-    return block;
-}
-
 juce::String presetNameIn (const juce::MemoryBlock& block)
 {
     const auto root = StateBlock::read (block.getData(), static_cast<int> (block.getSize()));
@@ -122,7 +116,7 @@ TEST_F (AudioThreadAutomation, ALoadDiscardsAClearRequestedBeforeIt)
     const auto block = saveState (source);
 
     automate (10);
-    processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+    loadState (processor, block);
     EXPECT_EQ (presetNameIn (saveState (processor)), "Pad");
 
     automate (10);
