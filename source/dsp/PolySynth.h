@@ -30,6 +30,8 @@ public:
         static constexpr int32_t saw = 1;
         static constexpr int32_t square = 2;
 
+        Voice() = default;
+
         bool canPlaySound (juce::SynthesiserSound* sound) override;
         void startNote (int midiNoteNumber, float velocity, juce::SynthesiserSound* sound, int currentPitchWheelPosition) override;
         void stopNote (float velocity, bool allowTailOff) override;
@@ -44,8 +46,8 @@ public:
         // message.
         void setBendRange (float semitones) noexcept;
 
-        // The band-limiting correction for a step of -2 at phase 0 (and +2 at phase 0.5 for the
-        // square) of an oscillator advancing by dt cycles per sample.
+        // The polynomial band-limiting correction of a step at the phase wrap of an oscillator that
+        // advances dt cycles per sample; zero away from the wrap and for dt <= 0.
         static float polyBlep (float t, float dt) noexcept;
 
         int32_t waveform = saw;
@@ -59,7 +61,7 @@ public:
     private:
         double bendFactor (int wheelValue) const noexcept;
 
-        JUCE_LEAK_DETECTOR (Voice)
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Voice)
     };
 
     PolySynth();

@@ -399,6 +399,38 @@ TEST (PolySynth, NinthNoteStealsAVoiceThatRestartsFromSilence)
 }
 
 // ------------------------------------------------------------------------------------------------
+struct BlepCase
+{
+    float t;
+    float dt;
+    float expected;
+};
+
+std::ostream& operator<< (std::ostream& os, const BlepCase& c)
+{
+    return os << "t " << c.t << ", dt " << c.dt;
+}
+
+class PolyBlep : public testing::TestWithParam<BlepCase>
+{
+};
+
+TEST_P (PolyBlep, CorrectsOnlyWithinOneStepOfTheWrap)
+{
+    EXPECT_NEAR (Voice::polyBlep (GetParam().t, GetParam().dt), GetParam().expected, 1e-6f);
+}
+
+INSTANTIATE_TEST_SUITE_P (PolySynth,
+                          PolyBlep,
+                          testing::Values (BlepCase { 0.3f, 0.0f, 0.0f },         // no advance, no correction
+                                           BlepCase { 0.0f, -0.1f, 0.0f },        // nor for a negative one
+                                           BlepCase { 0.0f, 0.1f, -1.0f },        // just after the wrap
+                                           BlepCase { 0.05f, 0.1f, -0.25f },
+                                           BlepCase { 0.5f, 0.1f, 0.0f },         // away from it
+                                           BlepCase { 0.95f, 0.1f, 0.25f },       // just before it
+                                           BlepCase { 0.3f, 0.8f, -0.390625f })); // both sides apply: after the wrap wins
+
+// ------------------------------------------------------------------------------------------------
 // Saw and square at 2.5 kHz, exactly periodic in a 4096-point window (217 cycles), so that every
 // component falls on a bin: the harmonics on multiples of 217, everything else is aliasing. The
 // corrected oscillators must alias far less than the naive ones and keep their fundamental.
