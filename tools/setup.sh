@@ -14,6 +14,9 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
 done
+# The panel's fonts come from the npm registry. Any working npm will do: a Node.js from another
+# source already brings its own, and Debian's package would conflict with it.
+command -v npm >/dev/null 2>&1 || missing+=(npm)
 
 if [ ${#missing[@]} -gt 0 ]; then
   sudo=""
@@ -22,3 +25,6 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo apt-get update -qq
   $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+
+tools_dir=$(dirname "$0")
+"$tools_dir/fetch_fonts.sh"
