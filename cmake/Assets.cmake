@@ -25,8 +25,8 @@ function(soothgage_verified_fonts out_var)
         file(SHA256 ${fetched} sum)
         if(NOT sum STREQUAL pinned_sum)
             message(FATAL_ERROR "The font third_party/fonts/${fetched_name} has SHA-256 ${sum}, but "
-                "assets/fonts/fonts.lock pins ${pinned_sum}. Delete it and run tools/setup.sh to fetch "
-                "the pinned file again.")
+                "assets/fonts/fonts.lock pins ${pinned_sum}. Run tools/setup.sh, which fetches the pinned "
+                "file again, then configure again.")
         endif()
 
         # configure_file also re-runs the configure step (and so this check) when the file changes.

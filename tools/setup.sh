@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs everything the build and the tests need on Debian 12. Idempotent and
-# non-interactive: packages already present are skipped.
+# Installs everything the build and the tests need on Debian 12, then fetches the panel's fonts
+# (tools/fetch_fonts.sh). Idempotent and non-interactive: packages already present and fonts
+# already verified are skipped.
 set -euo pipefail
 
 packages=(

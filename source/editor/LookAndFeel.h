@@ -25,13 +25,13 @@ public:
     void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos,
                            float rotaryStartAngle, float rotaryEndAngle, juce::Slider&) override;
 
+    float uiScale = 1.0f;
+
+private:
     // IBM Plex Mono at the given height; the framework's default typeface should the embedded face
     // ever fail to load, so a broken resource costs the look, never a crash.
     juce::Font plexMono (float height) const;
 
-    float uiScale = 1.0f;
-
-private:
     std::unique_ptr<juce::Drawable> knobFace;
     std::unique_ptr<juce::Drawable> knobPointer;
     std::unique_ptr<juce::Drawable> toggleOn;
