@@ -25,8 +25,8 @@ public:
     StripChart();
     ~StripChart() override;
 
-    // Stores one column (bit n of lowMask is note n, bit n of highMask is note 64 + n) in place of
-    // the oldest and repaints. Allocates nothing.
+    // Stores one column (bit n of lowMask is note n, bit n of highMask is note 64 + n) over the
+    // oldest and repaints the whole chart.
     void pushColumn (uint64_t lowMask, uint64_t highMask);
 
     // The slot the next column goes to, which is also the oldest column shown.
