@@ -91,10 +91,18 @@ TEST_P (ArtworkResource, ParsesAndDrawsInsideItsViewBox)
     const auto drawable = parse (art);
     ASSERT_NE (drawable, nullptr);
 
-    const auto image = render (art, 4.0f);
-    const auto painted = boundsOfAnything (image);
+    // Drawn with a margin all round, so that anything outside the view box would show.
+    constexpr auto scale = 4.0f, margin = 40.0f;
+    auto image = blankImage ((int) (art.width * scale + 2 * margin), (int) (art.height * scale + 2 * margin));
+    {
+        juce::Graphics g (image);
+        drawable->draw (g, 1.0f, juce::AffineTransform::scale (scale).translated (margin, margin));
+    }
+
+    const auto painted = boundsOfAnything (image).toFloat();
+    const juce::Rectangle<float> viewBox (margin, margin, art.width * scale, art.height * scale);
     EXPECT_FALSE (painted.isEmpty());
-    EXPECT_TRUE (image.getBounds().contains (painted));
+    EXPECT_TRUE (viewBox.expanded (1.0f).contains (painted)) << painted.toString() << " in " << viewBox.toString();
 }
 
 INSTANTIATE_TEST_SUITE_P (Assets, ArtworkResource, testing::ValuesIn (artworks),
