@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -14,13 +15,11 @@ class ScratchHome final
 {
 public:
     ScratchHome()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getChildFile ("soothgage-home-" + juce::Uuid().toString()))
+        : folder (createUniqueFolder())
     {
         if (const auto* home = std::getenv ("HOME"))
             previous = home;
 
-        folder.createDirectory();
         ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
     }
 
@@ -37,6 +36,23 @@ public:
     const juce::File folder;
 
 private:
+    // Created atomically under a name no other process holds, however many run at once.
+    static juce::File createUniqueFolder()
+    {
+        auto path = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                        .getChildFile ("soothgage-home-XXXXXX")
+                        .getFullPathName()
+                        .toStdString();
+
+        if (::mkdtemp (path.data()) == nullptr)
+        {
+            std::perror ("mkdtemp");
+            std::abort();
+        }
+
+        return juce::File (path);
+    }
+
     std::optional<std::string> previous;
 
     JUCE_DECLARE_NON_COPYABLE (ScratchHome)
