@@ -44,6 +44,8 @@ public:
     uint32_t channelMapCount = 0;
     bool canApplyConfiguration = true, appliesConfiguration = true;
     double meteredGain = 0.0;
+    // What reached `logTee`.
+    std::vector<std::string> teed;
 
     using Plugin::getActiveSampleRate;
     using Plugin::getHostProxy;
@@ -198,6 +200,8 @@ protected:
     uint32_t miniCurveDisplayGetCurveCount() override { return 1; }
     bool miniCurveDisplayGetAxisName (uint32_t, char*, char*, uint32_t) override { return note ("miniCurveDisplayGetAxisName"), true; }
     bool implementsWebview() const override { return offered ("webview"); }
+
+    void logTee (clap_log_severity, const std::string& message) override { teed.push_back (message); }
 
 private:
     bool offered (const char* table) const { return offers.count (table) > 0; }
