@@ -33,3 +33,4 @@ configure_build_test() {
 
 configure_build_test build/test all ""
 configure_build_test build/asan sanitizer-tests address-undefined -DSOOTHGAGE_SANITIZER=address,undefined
+configure_build_test build/tsan sanitizer-tests thread -DSOOTHGAGE_SANITIZER=thread
