@@ -502,104 +502,73 @@ const void* Plugin::Callbacks::clapExtension (const clap_plugin* record, const c
         if (const auto* own = self.extension (id))
             return own;
 
+        using Condition = bool (Plugin::*)() const;
+
         struct Offer
         {
             const char* id;
-            bool (*isOffered) (const Plugin&);
             const void* table;
+            Condition isOffered;
+            Condition alsoNeeded = nullptr;
+            bool isDraft = false;
         };
 
-        // The first row whose id matches decides; its condition is asked at every lookup.
+        // Ids are unique, so the row whose id matches decides; its conditions are asked at every
+        // lookup. Draft ids are offered only to a plug-in that enables them.
         static const Offer offers[] = {
-            { CLAP_EXT_STATE, [] (const Plugin& p) { return p.implementsState(); }, &_pluginState },
-            { CLAP_EXT_STATE_CONTEXT,
-              [] (const Plugin& p) { return p.implementsStateContext() && p.implementsState(); },
-              &_pluginStateContext },
-            { CLAP_EXT_PRESET_LOAD, [] (const Plugin& p) { return p.implementsPresetLoad(); }, &_pluginPresetLoad },
-            { CLAP_EXT_PRESET_LOAD_COMPAT, [] (const Plugin& p) { return p.implementsPresetLoad(); }, &_pluginPresetLoad },
-            { CLAP_EXT_RENDER, [] (const Plugin& p) { return p.implementsRender(); }, &_pluginRender },
-            { CLAP_EXT_TRACK_INFO, [] (const Plugin& p) { return p.implementsTrackInfo(); }, &_pluginTrackInfo },
-            { CLAP_EXT_TRACK_INFO_COMPAT, [] (const Plugin& p) { return p.implementsTrackInfo(); }, &_pluginTrackInfo },
-            { CLAP_EXT_LATENCY, [] (const Plugin& p) { return p.implementsLatency(); }, &_pluginLatency },
-            { CLAP_EXT_AUDIO_PORTS, [] (const Plugin& p) { return p.implementsAudioPorts(); }, &_pluginAudioPorts },
-            { CLAP_EXT_AUDIO_PORTS_ACTIVATION,
-              [] (const Plugin& p) { return p.implementsAudioPortsActivation(); },
-              &_pluginAudioPortsActivation },
-            { CLAP_EXT_AUDIO_PORTS_ACTIVATION_COMPAT,
-              [] (const Plugin& p) { return p.implementsAudioPortsActivation(); },
-              &_pluginAudioPortsActivation },
-            { CLAP_EXT_AUDIO_PORTS_CONFIG,
-              [] (const Plugin& p) { return p.implementsAudioPortsConfig(); },
-              &_pluginAudioPortsConfig },
-            { CLAP_EXT_SURROUND, [] (const Plugin& p) { return p.implementsSurround(); }, &_pluginSurroundConfig },
-            { CLAP_EXT_CONFIGURABLE_AUDIO_PORTS,
-              [] (const Plugin& p) { return p.implementsConfigurableAudioPorts(); },
-              &_pluginConfigurableAudioPorts },
-            { CLAP_EXT_PARAMS, [] (const Plugin& p) { return p.implementsParams(); }, &_pluginParams },
-            { CLAP_EXT_PARAM_INDICATION,
-              [] (const Plugin& p) { return p.implementsParamIndication(); },
-              &_pluginParamIndication },
-            { CLAP_EXT_PARAM_INDICATION_COMPAT,
-              [] (const Plugin& p) { return p.implementsParamIndication(); },
-              &_pluginParamIndication },
-            { CLAP_EXT_REMOTE_CONTROLS,
-              [] (const Plugin& p) { return p.implementRemoteControls(); },
-              &_pluginRemoteControls },
-            { CLAP_EXT_REMOTE_CONTROLS_COMPAT,
-              [] (const Plugin& p) { return p.implementRemoteControls(); },
-              &_pluginRemoteControls },
-            { CLAP_EXT_NOTE_PORTS, [] (const Plugin& p) { return p.implementsNotePorts(); }, &_pluginNotePorts },
-            { CLAP_EXT_NOTE_NAME, [] (const Plugin& p) { return p.implementsNoteName(); }, &_pluginNoteName },
-            { CLAP_EXT_THREAD_POOL, [] (const Plugin& p) { return p.implementsThreadPool(); }, &_pluginThreadPool },
-            { CLAP_EXT_TIMER_SUPPORT, [] (const Plugin& p) { return p.implementsTimerSupport(); }, &_pluginTimerSupport },
-            { CLAP_EXT_POSIX_FD_SUPPORT,
-              [] (const Plugin& p) { return p.implementsPosixFdSupport(); },
-              &_pluginPosixFdSupport },
-            { CLAP_EXT_GUI, [] (const Plugin& p) { return p.implementsGui(); }, &_pluginGui },
-            { CLAP_EXT_VOICE_INFO, [] (const Plugin& p) { return p.implementsVoiceInfo(); }, &_pluginVoiceInfo },
-            { CLAP_EXT_TAIL, [] (const Plugin& p) { return p.implementsTail(); }, &_pluginTail },
-            { CLAP_EXT_CONTEXT_MENU, [] (const Plugin& p) { return p.implementsContextMenu(); }, &_pluginContextMenu },
-            { CLAP_EXT_CONTEXT_MENU_COMPAT, [] (const Plugin& p) { return p.implementsContextMenu(); }, &_pluginContextMenu },
-        };
-
-        static const Offer draftOffers[] = {
-            { CLAP_EXT_RESOURCE_DIRECTORY,
-              [] (const Plugin& p) { return p.implementsResourceDirectory(); },
-              &_pluginResourceDirectory },
-            { CLAP_EXT_UNDO_DELTA, [] (const Plugin& p) { return p.implementsUndoDelta(); }, &_pluginUndoDelta },
-            { CLAP_EXT_UNDO_CONTEXT, [] (const Plugin& p) { return p.implementsUndoContext(); }, &_pluginUndoContext },
-            { CLAP_EXT_PROJECT_LOCATION,
-              [] (const Plugin& p) { return p.implementsProjectLocation(); },
-              &_pluginProjectLocation },
+            { CLAP_EXT_STATE, &_pluginState, &Plugin::implementsState },
+            { CLAP_EXT_STATE_CONTEXT, &_pluginStateContext, &Plugin::implementsStateContext, &Plugin::implementsState },
+            { CLAP_EXT_PRESET_LOAD, &_pluginPresetLoad, &Plugin::implementsPresetLoad },
+            { CLAP_EXT_PRESET_LOAD_COMPAT, &_pluginPresetLoad, &Plugin::implementsPresetLoad },
+            { CLAP_EXT_RENDER, &_pluginRender, &Plugin::implementsRender },
+            { CLAP_EXT_TRACK_INFO, &_pluginTrackInfo, &Plugin::implementsTrackInfo },
+            { CLAP_EXT_TRACK_INFO_COMPAT, &_pluginTrackInfo, &Plugin::implementsTrackInfo },
+            { CLAP_EXT_LATENCY, &_pluginLatency, &Plugin::implementsLatency },
+            { CLAP_EXT_AUDIO_PORTS, &_pluginAudioPorts, &Plugin::implementsAudioPorts },
+            { CLAP_EXT_AUDIO_PORTS_ACTIVATION, &_pluginAudioPortsActivation, &Plugin::implementsAudioPortsActivation },
+            { CLAP_EXT_AUDIO_PORTS_ACTIVATION_COMPAT, &_pluginAudioPortsActivation, &Plugin::implementsAudioPortsActivation },
+            { CLAP_EXT_AUDIO_PORTS_CONFIG, &_pluginAudioPortsConfig, &Plugin::implementsAudioPortsConfig },
+            { CLAP_EXT_SURROUND, &_pluginSurroundConfig, &Plugin::implementsSurround },
+            { CLAP_EXT_CONFIGURABLE_AUDIO_PORTS, &_pluginConfigurableAudioPorts, &Plugin::implementsConfigurableAudioPorts },
+            { CLAP_EXT_PARAMS, &_pluginParams, &Plugin::implementsParams },
+            { CLAP_EXT_PARAM_INDICATION, &_pluginParamIndication, &Plugin::implementsParamIndication },
+            { CLAP_EXT_PARAM_INDICATION_COMPAT, &_pluginParamIndication, &Plugin::implementsParamIndication },
+            { CLAP_EXT_REMOTE_CONTROLS, &_pluginRemoteControls, &Plugin::implementRemoteControls },
+            { CLAP_EXT_REMOTE_CONTROLS_COMPAT, &_pluginRemoteControls, &Plugin::implementRemoteControls },
+            { CLAP_EXT_NOTE_PORTS, &_pluginNotePorts, &Plugin::implementsNotePorts },
+            { CLAP_EXT_NOTE_NAME, &_pluginNoteName, &Plugin::implementsNoteName },
+            { CLAP_EXT_THREAD_POOL, &_pluginThreadPool, &Plugin::implementsThreadPool },
+            { CLAP_EXT_TIMER_SUPPORT, &_pluginTimerSupport, &Plugin::implementsTimerSupport },
+            { CLAP_EXT_POSIX_FD_SUPPORT, &_pluginPosixFdSupport, &Plugin::implementsPosixFdSupport },
+            { CLAP_EXT_GUI, &_pluginGui, &Plugin::implementsGui },
+            { CLAP_EXT_VOICE_INFO, &_pluginVoiceInfo, &Plugin::implementsVoiceInfo },
+            { CLAP_EXT_TAIL, &_pluginTail, &Plugin::implementsTail },
+            { CLAP_EXT_CONTEXT_MENU, &_pluginContextMenu, &Plugin::implementsContextMenu },
+            { CLAP_EXT_CONTEXT_MENU_COMPAT, &_pluginContextMenu, &Plugin::implementsContextMenu },
+            { CLAP_EXT_RESOURCE_DIRECTORY, &_pluginResourceDirectory, &Plugin::implementsResourceDirectory, nullptr, true },
+            { CLAP_EXT_UNDO_DELTA, &_pluginUndoDelta, &Plugin::implementsUndoDelta, nullptr, true },
+            { CLAP_EXT_UNDO_CONTEXT, &_pluginUndoContext, &Plugin::implementsUndoContext, nullptr, true },
+            { CLAP_EXT_PROJECT_LOCATION, &_pluginProjectLocation, &Plugin::implementsProjectLocation, nullptr, true },
             { CLAP_EXT_GAIN_ADJUSTMENT_METERING,
-              [] (const Plugin& p) { return p.implementsGainAdjustmentMetering(); },
-              &_pluginGainAdjustmentMetering },
-            { CLAP_EXT_MINI_CURVE_DISPLAY,
-              [] (const Plugin& p) { return p.implementsMiniCurveDisplay(); },
-              &_pluginMiniCurveDisplay },
-            { CLAP_EXT_WEBVIEW, [] (const Plugin& p) { return p.implementsWebview(); }, &_pluginWebview },
+              &_pluginGainAdjustmentMetering,
+              &Plugin::implementsGainAdjustmentMetering,
+              nullptr,
+              true },
+            { CLAP_EXT_MINI_CURVE_DISPLAY, &_pluginMiniCurveDisplay, &Plugin::implementsMiniCurveDisplay, nullptr, true },
+            { CLAP_EXT_WEBVIEW, &_pluginWebview, &Plugin::implementsWebview, nullptr, true },
         };
 
-        const auto find = [&self, id] (const auto& rows, const void*& result) {
-            for (const auto& row : rows)
-            {
-                if (std::strcmp (row.id, id) == 0)
-                {
-                    result = row.isOffered (self) ? row.table : nullptr;
-                    return true;
-                }
-            }
+        for (const auto& offer : offers)
+        {
+            if (std::strcmp (offer.id, id) != 0)
+                continue;
 
-            return false;
-        };
+            const auto offered = (! offer.isDraft || self.enableDraftExtensions()) && (self.*offer.isOffered)()
+                                 && (offer.alsoNeeded == nullptr || (self.*offer.alsoNeeded)());
+            return offered ? offer.table : nullptr;
+        }
 
-        const void* result = nullptr;
-
-        if (find (offers, result) || ! self.enableDraftExtensions())
-            return result;
-
-        find (draftOffers, result);
-        return result;
+        return nullptr;
     });
 }
 } // namespace clapbase

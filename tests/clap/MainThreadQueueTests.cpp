@@ -9,9 +9,6 @@
 
 namespace
 {
-using Lines = std::vector<std::string>;
-using Log = std::vector<FakeHost::LogEntry>;
-
 using MainThreadQueue = PluginFixture;
 
 TEST_F (MainThreadQueue, TasksFromAnotherThreadRunInOrderOnTheNextCallback)

@@ -5,19 +5,6 @@
 
 namespace
 {
-using Lines = std::vector<std::string>;
-using Log = std::vector<FakeHost::LogEntry>;
-
-FakeHost::LogEntry hostMisbehaving (const std::string& message)
-{
-    return { CLAP_LOG_HOST_MISBEHAVING, message };
-}
-
-FakeHost::LogEntry pluginMisbehaving (const std::string& message)
-{
-    return { CLAP_LOG_PLUGIN_MISBEHAVING, message };
-}
-
 template <typename Table>
 const Table* extensionOf (const clap_plugin_t* record, const char* id)
 {

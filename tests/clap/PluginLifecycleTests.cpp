@@ -5,19 +5,6 @@
 
 namespace
 {
-using Lines = std::vector<std::string>;
-using Log = std::vector<FakeHost::LogEntry>;
-
-FakeHost::LogEntry hostMisbehaving (const std::string& message)
-{
-    return { CLAP_LOG_HOST_MISBEHAVING, message };
-}
-
-FakeHost::LogEntry pluginMisbehaving (const std::string& message)
-{
-    return { CLAP_LOG_PLUGIN_MISBEHAVING, message };
-}
-
 using Lifecycle = PluginFixture;
 
 TEST_F (Lifecycle, SecondInitIsReportedAndChangesNothing)
