@@ -25,7 +25,7 @@ void FakeHost::withdrawAll()
     offered.clear();
 }
 
-const void* FakeHost::getExtension (const clap_host_t* record, const char* id)
+const void* FakeHost::getExtension (const clap_host* record, const char* id)
 {
     auto& self = from (record);
     ++self.queries;
@@ -33,7 +33,7 @@ const void* FakeHost::getExtension (const clap_host_t* record, const char* id)
     return found != self.offered.end() ? found->second : nullptr;
 }
 
-void FakeHost::requestCallback (const clap_host_t* record)
+void FakeHost::requestCallback (const clap_host* record)
 {
     auto& self = from (record);
     ++self.requests;
@@ -42,7 +42,7 @@ void FakeHost::requestCallback (const clap_host_t* record)
         self.onRequestCallback();
 }
 
-void FakeHost::logMessage (const clap_host_t* record, clap_log_severity severity, const char* message)
+void FakeHost::logMessage (const clap_host* record, clap_log_severity severity, const char* message)
 {
     auto& self = from (record);
     const std::lock_guard<std::mutex> lock (self.logLock);
@@ -80,12 +80,12 @@ FakeHost::Role FakeHost::roleOfThisThread() const
     return id == mainThread ? Role::main : id == audioThread ? Role::audio : Role::other;
 }
 
-bool FakeHost::isMainThread (const clap_host_t* record)
+bool FakeHost::isMainThread (const clap_host* record)
 {
     return from (record).roleOfThisThread() == Role::main;
 }
 
-bool FakeHost::isAudioThread (const clap_host_t* record)
+bool FakeHost::isAudioThread (const clap_host* record)
 {
     return from (record).roleOfThisThread() == Role::audio;
 }
@@ -94,29 +94,29 @@ bool FakeHost::isAudioThread (const clap_host_t* record)
 
 EventList::EventList() : in { this, sizeOf, get }, out { this, tryPush } {}
 
-void EventList::push (const clap_event_header_t& event)
+void EventList::push (const clap_event_header& event)
 {
     const auto* bytes = reinterpret_cast<const uint8_t*> (&event);
     events.emplace_back (bytes, bytes + event.size);
 }
 
-const clap_event_header_t& EventList::operator[] (size_t index) const
+const clap_event_header& EventList::operator[] (size_t index) const
 {
-    return *reinterpret_cast<const clap_event_header_t*> (events.at (index).data());
+    return *reinterpret_cast<const clap_event_header*> (events.at (index).data());
 }
 
-uint32_t EventList::sizeOf (const clap_input_events_t* list)
+uint32_t EventList::sizeOf (const clap_input_events* list)
 {
     return static_cast<uint32_t> (static_cast<const EventList*> (list->ctx)->events.size());
 }
 
-const clap_event_header_t* EventList::get (const clap_input_events_t* list, uint32_t index)
+const clap_event_header* EventList::get (const clap_input_events* list, uint32_t index)
 {
     const auto& self = *static_cast<const EventList*> (list->ctx);
     return index < self.events.size() ? &self[index] : nullptr;
 }
 
-bool EventList::tryPush (const clap_output_events_t* list, const clap_event_header_t* event)
+bool EventList::tryPush (const clap_output_events* list, const clap_event_header* event)
 {
     static_cast<EventList*> (list->ctx)->push (*event);
     return true;
@@ -129,7 +129,7 @@ MemoryStream::MemoryStream (std::vector<uint8_t> content)
 {
 }
 
-int64_t MemoryStream::read (const clap_istream_t* stream, void* buffer, uint64_t size)
+int64_t MemoryStream::read (const clap_istream* stream, void* buffer, uint64_t size)
 {
     auto& self = *static_cast<MemoryStream*> (stream->ctx);
     const auto count = std::min<size_t> (static_cast<size_t> (size), self.bytes.size() - self.readPosition);
@@ -138,7 +138,7 @@ int64_t MemoryStream::read (const clap_istream_t* stream, void* buffer, uint64_t
     return static_cast<int64_t> (count);
 }
 
-int64_t MemoryStream::write (const clap_ostream_t* stream, const void* buffer, uint64_t size)
+int64_t MemoryStream::write (const clap_ostream* stream, const void* buffer, uint64_t size)
 {
     auto& self = *static_cast<MemoryStream*> (stream->ctx);
     const auto* first = static_cast<const uint8_t*> (buffer);

@@ -142,18 +142,18 @@ struct PartialRecords
         presetLoad.loaded = nullptr;
     }
 
-    clap_host_timer_support_t timerSupport;
-    clap_host_posix_fd_support_t posixFdSupport;
-    clap_host_latency_t latency;
-    clap_host_params_t params;
-    clap_host_state_t state;
-    clap_host_track_info_t trackInfo;
-    clap_host_gui_t gui;
-    clap_host_context_menu_t contextMenu;
-    clap_host_note_name_t noteName;
-    clap_host_remote_controls_t remoteControls;
-    clap_host_voice_info_t voiceInfo;
-    clap_host_preset_load_t presetLoad;
+    clap_host_timer_support timerSupport;
+    clap_host_posix_fd_support posixFdSupport;
+    clap_host_latency latency;
+    clap_host_params params;
+    clap_host_state state;
+    clap_host_track_info trackInfo;
+    clap_host_gui gui;
+    clap_host_context_menu contextMenu;
+    clap_host_note_name noteName;
+    clap_host_remote_controls remoteControls;
+    clap_host_voice_info voiceInfo;
+    clap_host_preset_load presetLoad;
 };
 
 std::vector<UsableCase> usableCases (const FakeHost& host, const PartialRecords& partial)

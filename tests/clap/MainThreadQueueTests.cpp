@@ -169,7 +169,7 @@ TEST_F (MainThreadQueue, TailQueriesRaceNothingWhileTheMainThreadActivates)
 {
     plugin->offers = { "tail" };
     initialise();
-    const auto* tail = table<clap_plugin_tail_t> (CLAP_EXT_TAIL);
+    const auto* tail = table<clap_plugin_tail> (CLAP_EXT_TAIL);
     std::atomic<bool> done { false };
 
     std::thread reader ([&] {

@@ -6,7 +6,7 @@
 namespace
 {
 template <typename Table>
-const Table* extensionOf (const clap_plugin_t* record, const char* id)
+const Table* extensionOf (const clap_plugin* record, const char* id)
 {
     return static_cast<const Table*> (record->get_extension (record, id));
 }
@@ -95,7 +95,7 @@ const std::set<std::string> productIds = { "clap.state",        "clap.render",  
                                            "clap.timer-support", "clap.posix-fd-support", "clap.gui",
                                            "clap.tail" };
 
-std::set<std::string> offeredIds (const clap_plugin_t* record)
+std::set<std::string> offeredIds (const clap_plugin* record)
 {
     std::set<std::string> offered;
 
@@ -181,7 +181,7 @@ struct CallbackCase
 {
     const char* name;
     Setup setup;
-    std::function<int (const clap_plugin_t*)> call;
+    std::function<int (const clap_plugin*)> call;
     int result;
     Log log;
     Lines reached; // the plug-in's operations the call reached
@@ -193,22 +193,22 @@ constexpr int none = -1; // the result of a callback that answers nothing
 // result and without reaching the plug-in, or forwards the call unchanged.
 std::vector<CallbackCase> callbackCases()
 {
-    using R = const clap_plugin_t*;
-    static const auto params = [] (R r) { return extensionOf<clap_plugin_params_t> (r, CLAP_EXT_PARAMS); };
-    static const auto gui = [] (R r) { return extensionOf<clap_plugin_gui_t> (r, CLAP_EXT_GUI); };
-    static const auto state = [] (R r) { return extensionOf<clap_plugin_state_t> (r, CLAP_EXT_STATE); };
-    static const clap_ostream_t streamWithoutWrite { nullptr, nullptr };
-    static const clap_istream_t streamWithoutRead { nullptr, nullptr };
+    using R = const clap_plugin*;
+    static const auto params = [] (R r) { return extensionOf<clap_plugin_params> (r, CLAP_EXT_PARAMS); };
+    static const auto gui = [] (R r) { return extensionOf<clap_plugin_gui> (r, CLAP_EXT_GUI); };
+    static const auto state = [] (R r) { return extensionOf<clap_plugin_state> (r, CLAP_EXT_STATE); };
+    static const clap_ostream streamWithoutWrite { nullptr, nullptr };
+    static const clap_istream streamWithoutRead { nullptr, nullptr };
     static MemoryStream stream;
     static EventList events;
-    static clap_input_events_t eventsWithoutGet { nullptr, [] (const clap_input_events_t*) { return 0u; }, nullptr };
-    static clap_param_info_t info;
-    static clap_audio_port_info_t portInfo;
-    static clap_note_port_info_t notePortInfo;
-    static clap_note_name_t noteName;
-    static clap_gui_resize_hints_t hints;
-    static clap_window_t window { CLAP_WINDOW_API_X11, { nullptr } };
-    static clap_context_menu_target_t target;
+    static clap_input_events eventsWithoutGet { nullptr, [] (const clap_input_events*) { return 0u; }, nullptr };
+    static clap_param_info info;
+    static clap_audio_port_info portInfo;
+    static clap_note_port_info notePortInfo;
+    static clap_note_name noteName;
+    static clap_gui_resize_hints hints;
+    static clap_window window { CLAP_WINDOW_API_X11, { nullptr } };
+    static clap_context_menu_target target;
     static double value;
     static uint32_t width, height;
     static char text[16];
@@ -268,37 +268,37 @@ std::vector<CallbackCase> callbackCases()
         // Ports and note names.
         { "audio port out of range", Setup::initialised,
           [] (R r) {
-              return int (extensionOf<clap_plugin_audio_ports_t> (r, CLAP_EXT_AUDIO_PORTS)->get (r, 1, true, &portInfo));
+              return int (extensionOf<clap_plugin_audio_ports> (r, CLAP_EXT_AUDIO_PORTS)->get (r, 1, true, &portInfo));
           },
           false, { hostMisbehaving ("Host called clap_plugin_audio_ports.info() with an index out of bounds: 1 >= 1") }, {} },
         { "audio port null", Setup::initialised,
           [] (R r) {
-              return int (extensionOf<clap_plugin_audio_ports_t> (r, CLAP_EXT_AUDIO_PORTS)->get (r, 0, false, nullptr));
+              return int (extensionOf<clap_plugin_audio_ports> (r, CLAP_EXT_AUDIO_PORTS)->get (r, 0, false, nullptr));
           },
           false, { hostMisbehaving ("clap_plugin_audio_ports.info called with a null info pointer") }, {} },
         { "audio port", Setup::initialised,
           [] (R r) {
-              return int (extensionOf<clap_plugin_audio_ports_t> (r, CLAP_EXT_AUDIO_PORTS)->get (r, 0, false, &portInfo));
+              return int (extensionOf<clap_plugin_audio_ports> (r, CLAP_EXT_AUDIO_PORTS)->get (r, 0, false, &portInfo));
           },
           true, {}, { "audioPortsInfo 0" } },
         { "note input port out of range", Setup::initialised,
           [] (R r) {
-              return int (extensionOf<clap_plugin_note_ports_t> (r, CLAP_EXT_NOTE_PORTS)->get (r, 0, true, &notePortInfo));
+              return int (extensionOf<clap_plugin_note_ports> (r, CLAP_EXT_NOTE_PORTS)->get (r, 0, true, &notePortInfo));
           },
           false, { hostMisbehaving ("Host called clap_plugin_note_ports.info() with an index out of bounds: 0 >= 0") }, {} },
         { "note port null", Setup::initialised,
           [] (R r) {
-              return int (extensionOf<clap_plugin_note_ports_t> (r, CLAP_EXT_NOTE_PORTS)->get (r, 0, false, nullptr));
+              return int (extensionOf<clap_plugin_note_ports> (r, CLAP_EXT_NOTE_PORTS)->get (r, 0, false, nullptr));
           },
           false, { hostMisbehaving ("clap_plugin_note_ports.info called with a null info pointer") }, {} },
         { "note name out of range", Setup::initialised,
-          [] (R r) { return int (extensionOf<clap_plugin_note_name_t> (r, CLAP_EXT_NOTE_NAME)->get (r, 2, &noteName)); },
+          [] (R r) { return int (extensionOf<clap_plugin_note_name> (r, CLAP_EXT_NOTE_NAME)->get (r, 2, &noteName)); },
           false, { hostMisbehaving ("host called clap_plugin_note_name.get with an index out of bounds: 2 >= 2") }, {} },
         { "note name null", Setup::initialised,
-          [] (R r) { return int (extensionOf<clap_plugin_note_name_t> (r, CLAP_EXT_NOTE_NAME)->get (r, 1, nullptr)); },
+          [] (R r) { return int (extensionOf<clap_plugin_note_name> (r, CLAP_EXT_NOTE_NAME)->get (r, 1, nullptr)); },
           false, { hostMisbehaving ("clap_plugin_note_name.get called with a null note_name pointer") }, {} },
         { "note name", Setup::initialised,
-          [] (R r) { return int (extensionOf<clap_plugin_note_name_t> (r, CLAP_EXT_NOTE_NAME)->get (r, 1, &noteName)); },
+          [] (R r) { return int (extensionOf<clap_plugin_note_name> (r, CLAP_EXT_NOTE_NAME)->get (r, 1, &noteName)); },
           true, {}, { "noteNameGet 1" } },
 
         // State.
@@ -317,40 +317,40 @@ std::vector<CallbackCase> callbackCases()
 
         // Render, timer, latency, tail, track info.
         { "render mode 2", Setup::initialised,
-          [] (R r) { return int (extensionOf<clap_plugin_render_t> (r, CLAP_EXT_RENDER)->set (r, 2)); }, false,
+          [] (R r) { return int (extensionOf<clap_plugin_render> (r, CLAP_EXT_RENDER)->set (r, 2)); }, false,
           { hostMisbehaving ("host called clap_plugin_render.set_mode with an unknown mode : 2") }, {} },
         { "render mode -1", Setup::initialised,
-          [] (R r) { return int (extensionOf<clap_plugin_render_t> (r, CLAP_EXT_RENDER)->set (r, -1)); }, false,
+          [] (R r) { return int (extensionOf<clap_plugin_render> (r, CLAP_EXT_RENDER)->set (r, -1)); }, false,
           { hostMisbehaving ("host called clap_plugin_render.set_mode with an unknown mode : -1") }, {} },
         { "render offline", Setup::initialised,
-          [] (R r) { return int (extensionOf<clap_plugin_render_t> (r, CLAP_EXT_RENDER)->set (r, CLAP_RENDER_OFFLINE)); },
+          [] (R r) { return int (extensionOf<clap_plugin_render> (r, CLAP_EXT_RENDER)->set (r, CLAP_RENDER_OFFLINE)); },
           true, {}, { "renderSetMode 1" } },
         { "invalid timer", Setup::initialised,
           [] (R r) {
-              return extensionOf<clap_plugin_timer_support_t> (r, CLAP_EXT_TIMER_SUPPORT)->on_timer (r, CLAP_INVALID_ID),
+              return extensionOf<clap_plugin_timer_support> (r, CLAP_EXT_TIMER_SUPPORT)->on_timer (r, CLAP_INVALID_ID),
                      none;
           },
           none, { hostMisbehaving ("Host called clap_plugin_timer_support.on_timer with an invalid timer_id") }, {} },
         { "timer", Setup::initialised,
           [] (R r) {
-              return extensionOf<clap_plugin_timer_support_t> (r, CLAP_EXT_TIMER_SUPPORT)->on_timer (r, 4294967294u), none;
+              return extensionOf<clap_plugin_timer_support> (r, CLAP_EXT_TIMER_SUPPORT)->on_timer (r, 4294967294u), none;
           },
           none, {}, { "onTimer 4294967294" } },
         { "latency before activation", Setup::initialised,
-          [] (R r) { return int (extensionOf<clap_plugin_latency_t> (r, CLAP_EXT_LATENCY)->get (r)); }, 7,
+          [] (R r) { return int (extensionOf<clap_plugin_latency> (r, CLAP_EXT_LATENCY)->get (r)); }, 7,
           { hostMisbehaving ("It is wrong to query the latency before the plugin is activated, because if the plugin "
                              "doesn't know the sample rate, it can't know the number of samples of latency.") },
           { "latencyGet" } },
         { "latency while active", Setup::active,
-          [] (R r) { return int (extensionOf<clap_plugin_latency_t> (r, CLAP_EXT_LATENCY)->get (r)); }, 7, {},
+          [] (R r) { return int (extensionOf<clap_plugin_latency> (r, CLAP_EXT_LATENCY)->get (r)); }, 7, {},
           { "latencyGet" } },
         { "tail before activation", Setup::initialised,
-          [] (R r) { return int (extensionOf<clap_plugin_tail_t> (r, CLAP_EXT_TAIL)->get (r)); }, 9,
+          [] (R r) { return int (extensionOf<clap_plugin_tail> (r, CLAP_EXT_TAIL)->get (r)); }, 9,
           { hostMisbehaving ("It is wrong to query the tail before the plugin is activated, because if the plugin "
                              "doesn't know the sample rate, it can't know the tail length in samples.") },
           {} },
         { "track info without the host's", Setup::initialised,
-          [] (R r) { return extensionOf<clap_plugin_track_info_t> (r, CLAP_EXT_TRACK_INFO)->changed (r), none; }, none,
+          [] (R r) { return extensionOf<clap_plugin_track_info> (r, CLAP_EXT_TRACK_INFO)->changed (r), none; }, none,
           { hostMisbehaving ("host called clap_plugin_track_info.changed() but does not provide a complete "
                              "clap_host_track_info interface") },
           {} },
@@ -431,25 +431,25 @@ std::vector<CallbackCase> callbackCases()
         // Tables the product does not offer, served by the same base.
         { "voice info while inactive", Setup::initialised,
           [] (R r) {
-              clap_voice_info_t voices {};
-              return int (extensionOf<clap_plugin_voice_info_t> (r, CLAP_EXT_VOICE_INFO)->get (r, &voices));
+              clap_voice_info voices {};
+              return int (extensionOf<clap_plugin_voice_info> (r, CLAP_EXT_VOICE_INFO)->get (r, &voices));
           },
           false, { hostMisbehaving ("clap_plugin_voice_info.get() requires the plugin to be activated") }, {} },
         { "port configuration while active", Setup::active,
           [] (R r) {
-              return int (extensionOf<clap_plugin_audio_ports_config_t> (r, CLAP_EXT_AUDIO_PORTS_CONFIG)->select (r, 1));
+              return int (extensionOf<clap_plugin_audio_ports_config> (r, CLAP_EXT_AUDIO_PORTS_CONFIG)->select (r, 1));
           },
           false, { hostMisbehaving ("it is illegal to call clap_audio_ports.set_config if the plugin is active") }, {} },
         { "port configuration out of range", Setup::initialised,
           [] (R r) {
-              clap_audio_ports_config_t config {};
-              return int (extensionOf<clap_plugin_audio_ports_config_t> (r, CLAP_EXT_AUDIO_PORTS_CONFIG)->get (r, 1, &config));
+              clap_audio_ports_config config {};
+              return int (extensionOf<clap_plugin_audio_ports_config> (r, CLAP_EXT_AUDIO_PORTS_CONFIG)->get (r, 1, &config));
           },
           false,
           { hostMisbehaving ("called clap_plugin_audio_ports.get_config with an index out of bounds: 1 >= 1") }, {} },
         { "preset file without location", Setup::initialised,
           [] (R r) {
-              return int (extensionOf<clap_plugin_preset_load_t> (r, CLAP_EXT_PRESET_LOAD)
+              return int (extensionOf<clap_plugin_preset_load> (r, CLAP_EXT_PRESET_LOAD)
                               ->from_location (r, CLAP_PRESET_DISCOVERY_LOCATION_FILE, nullptr, "key"));
           },
           false,
@@ -458,13 +458,13 @@ std::vector<CallbackCase> callbackCases()
           {} },
         { "channel map into null", Setup::initialised,
           [] (R r) {
-              return int (extensionOf<clap_plugin_surround_t> (r, CLAP_EXT_SURROUND)->get_channel_map (r, true, 0, nullptr, 8));
+              return int (extensionOf<clap_plugin_surround> (r, CLAP_EXT_SURROUND)->get_channel_map (r, true, 0, nullptr, 8));
           },
           0, { hostMisbehaving ("clap_plugin_surround.get_channel_map called with a null channel_map pointer") }, {} },
         { "channel map beyond capacity", Setup::initialised,
           [] (R r) {
               return int (
-                  extensionOf<clap_plugin_surround_t> (r, CLAP_EXT_SURROUND)->get_channel_map (r, true, 0, channelMap, 2));
+                  extensionOf<clap_plugin_surround> (r, CLAP_EXT_SURROUND)->get_channel_map (r, true, 0, channelMap, 2));
           },
           2,
           { pluginMisbehaving ("Plugin's functions clap_plugin_surround.get_channel_map cannot return a channel count "
@@ -472,12 +472,12 @@ std::vector<CallbackCase> callbackCases()
           {} },
         { "context menu without builder", Setup::initialised,
           [] (R r) {
-              return int (extensionOf<clap_plugin_context_menu_t> (r, CLAP_EXT_CONTEXT_MENU)->populate (r, &target, nullptr));
+              return int (extensionOf<clap_plugin_context_menu> (r, CLAP_EXT_CONTEXT_MENU)->populate (r, &target, nullptr));
           },
           false, { hostMisbehaving ("clap_plugin_context_menu.populate called with a null builder pointer") }, {} },
         { "parameter indication for an unknown id", Setup::initialised,
           [] (R r) {
-              extensionOf<clap_plugin_param_indication_t> (r, CLAP_EXT_PARAM_INDICATION)->set_automation (r, 5, 0, nullptr);
+              extensionOf<clap_plugin_param_indication> (r, CLAP_EXT_PARAM_INDICATION)->set_automation (r, 5, 0, nullptr);
               return none;
           },
           none, { hostMisbehaving ("clap_plugin_param_indication.set_automation() called with invalid param_id: 5") }, {} },
@@ -501,7 +501,7 @@ TEST (ExtensionCallbacks, RefuseWhatTheHostGotWrongAndForwardTheRest)
             r->activate (r, 44100, 32, 1024);
 
         if (callbackCase.setup == Setup::embeddedGui || callbackCase.setup == Setup::floatingGui)
-            extensionOf<clap_plugin_gui_t> (r, CLAP_EXT_GUI)
+            extensionOf<clap_plugin_gui> (r, CLAP_EXT_GUI)
                 ->create (r, CLAP_WINDOW_API_X11, callbackCase.setup == Setup::floatingGui);
 
         separate.host.clearLog();
@@ -533,7 +533,7 @@ TEST_F (Extensions, FlushBelongsToTheAudioThreadOnlyWhileActive)
 
     plugin->offers = { "params" };
     initialise();
-    const auto* params = table<clap_plugin_params_t> (CLAP_EXT_PARAMS);
+    const auto* params = table<clap_plugin_params> (CLAP_EXT_PARAMS);
     EventList in, out;
 
     for (const auto& flush : cases)
@@ -556,7 +556,7 @@ TEST_F (Extensions, LatencyAskedDuringActivationIsNotReported)
 {
     plugin->offers = { "latency" };
     initialise();
-    const auto* latency = table<clap_plugin_latency_t> (CLAP_EXT_LATENCY);
+    const auto* latency = table<clap_plugin_latency> (CLAP_EXT_LATENCY);
     plugin->duringActivate = [&] { EXPECT_EQ (latency->get (record), 7u); };
 
     activate();
@@ -569,7 +569,7 @@ TEST_F (Extensions, TailMayBeAskedOnAnyThread)
     initialise();
     activate();
     host.pretend (FakeHost::Role::other);
-    EXPECT_EQ (table<clap_plugin_tail_t> (CLAP_EXT_TAIL)->get (record), 9u);
+    EXPECT_EQ (table<clap_plugin_tail> (CLAP_EXT_TAIL)->get (record), 9u);
     host.stopPretending();
     EXPECT_TRUE (host.logged().empty());
 }
@@ -578,7 +578,7 @@ TEST_F (Extensions, SetSizeReportsAnUnadjustedSizeAndAppliesItAnyway)
 {
     plugin->offers = { "gui" };
     initialise();
-    const auto* gui = table<clap_plugin_gui_t> (CLAP_EXT_GUI);
+    const auto* gui = table<clap_plugin_gui> (CLAP_EXT_GUI);
     ASSERT_TRUE (gui->create (record, CLAP_WINDOW_API_X11, false));
     host.clearLog();
     journal.clear();
@@ -602,7 +602,7 @@ TEST_F (Extensions, GuiIsCreatedOnlyWhenThePluginSucceedsAndUntilDestroyed)
 {
     plugin->offers = { "gui" };
     initialise();
-    const auto* gui = table<clap_plugin_gui_t> (CLAP_EXT_GUI);
+    const auto* gui = table<clap_plugin_gui> (CLAP_EXT_GUI);
 
     plugin->guiCreateResult = false;
     EXPECT_FALSE (gui->create (record, CLAP_WINDOW_API_X11, false));
@@ -625,7 +625,7 @@ TEST_F (Extensions, TrackInfoWithAPartialHostRecordIsReportedTwice)
     plugin->offers = { "track-info" };
     initialise();
 
-    table<clap_plugin_track_info_t> (CLAP_EXT_TRACK_INFO)->changed (record);
+    table<clap_plugin_track_info> (CLAP_EXT_TRACK_INFO)->changed (record);
     EXPECT_EQ (host.logged(),
                (Log { hostMisbehaving ("clap_host_track_info is partially implemented"),
                       hostMisbehaving ("host called clap_plugin_track_info.changed() but does not provide a complete "
@@ -637,7 +637,7 @@ TEST_F (Extensions, TrackInfoWithAPartialHostRecordIsReportedTwice)
     complete->offers = { "track-info" };
     const auto* r = complete->clapPlugin();
     r->init (r);
-    extensionOf<clap_plugin_track_info_t> (r, CLAP_EXT_TRACK_INFO)->changed (r);
+    extensionOf<clap_plugin_track_info> (r, CLAP_EXT_TRACK_INFO)->changed (r);
     r->destroy (r);
     EXPECT_EQ (journal, (Lines { "init", "trackInfoChanged", "~TestPlugin" }));
 }
@@ -654,7 +654,7 @@ TEST_F (Extensions, ParameterWalksCompareOnlyWhatGetInfoAnswered)
     EXPECT_EQ (plugin->getParamIndexForParamId (20), -1);
     EXPECT_EQ (plugin->getParamIndexForParamId (99), -1);
 
-    clap_param_info_t info {};
+    clap_param_info info {};
     EXPECT_TRUE (plugin->getParamInfoForParamId (30, &info));
     EXPECT_EQ (info.id, 30u);
     EXPECT_FALSE (plugin->getParamInfoForParamId (20, &info));
@@ -674,7 +674,7 @@ TEST_F (Extensions, PluginMisbehaviourIsReportedOnTheHostProxysChannel)
     initialise();
 
     plugin->meteredGain = std::numeric_limits<double>::quiet_NaN();
-    const auto* metering = table<clap_plugin_gain_adjustment_metering_t> (CLAP_EXT_GAIN_ADJUSTMENT_METERING);
+    const auto* metering = table<clap_plugin_gain_adjustment_metering> (CLAP_EXT_GAIN_ADJUSTMENT_METERING);
     EXPECT_EQ (onAudioThread ([&] { return metering->get (record); }), 0.0);
     const auto nan = "clap_plugin_gain_adjustment_meterig.get() returned NaN";
     EXPECT_EQ (host.logged(), Log { pluginMisbehaving (nan) });
@@ -682,7 +682,7 @@ TEST_F (Extensions, PluginMisbehaviourIsReportedOnTheHostProxysChannel)
 
     host.clearLog();
     plugin->canApplyConfiguration = false;
-    const auto* configurable = table<clap_plugin_configurable_audio_ports_t> (CLAP_EXT_CONFIGURABLE_AUDIO_PORTS);
+    const auto* configurable = table<clap_plugin_configurable_audio_ports> (CLAP_EXT_CONFIGURABLE_AUDIO_PORTS);
     EXPECT_TRUE (configurable->apply_configuration (record, nullptr, 0));
     EXPECT_EQ (host.logged(),
                Log { pluginMisbehaving ("Plugin's functions clap_plugin_configurable_audio_ports.can_apply_configuration "
@@ -703,7 +703,7 @@ TEST_F (Extensions, EveryReportOfTheBaseReachesTheLogTee)
     plugin->offers = { "params" };
     initialise();
     record->deactivate (record);
-    table<clap_plugin_params_t> (CLAP_EXT_PARAMS)->get_value (record, 1, nullptr);
+    table<clap_plugin_params> (CLAP_EXT_PARAMS)->get_value (record, 1, nullptr);
     EXPECT_EQ (plugin->teed, host.messages());
     EXPECT_EQ (plugin->teed.size(), 2u);
 }

@@ -31,7 +31,7 @@ struct SeparatePlugin
     FakeHost host;
     std::vector<std::string> journal;
     TestPlugin* plugin = new TestPlugin (host.record(), journal);
-    const clap_plugin_t* record = plugin->clapPlugin();
+    const clap_plugin* record = plugin->clapPlugin();
 };
 
 // A fresh test plug-in on a fake host, created the way a factory hands it out; destroyed through
@@ -88,6 +88,6 @@ protected:
     FakeHost host;
     std::vector<std::string> journal;
     TestPlugin* plugin = new TestPlugin (host.record(), journal);
-    const clap_plugin_t* record = plugin->clapPlugin();
+    const clap_plugin* record = plugin->clapPlugin();
     CapturedStreams streams;
 };

@@ -22,7 +22,7 @@ TEST_F (Lifecycle, SecondInitIsReportedAndChangesNothing)
 struct BeforeInitCase
 {
     const char* initOrderName;
-    std::function<void (const clap_plugin_t*)> call;
+    std::function<void (const clap_plugin*)> call;
     Lines carriedOut;
 };
 
@@ -36,7 +36,7 @@ TEST_F (Lifecycle, CallsBeforeInitAreReportedAndCarriedOut)
         { "reset", [] (auto* r) { r->reset (r); }, { "reset" } },
         { "process",
           [] (auto* r) {
-              clap_process_t process {};
+              clap_process process {};
               r->process (r, &process);
           },
           { "process" } },
@@ -65,7 +65,7 @@ struct RefusalCase
 {
     const char* name;
     bool activated, processing;
-    std::function<int (const clap_plugin_t*)> call;
+    std::function<int (const clap_plugin*)> call;
     int refusal;
     const char* message;
 };
@@ -74,8 +74,8 @@ struct RefusalCase
 // reach the plug-in.
 TEST_F (Lifecycle, ProcessingCallsOutOfOrderAreRefused)
 {
-    const auto process = [] (const clap_plugin_t* r) {
-        clap_process_t block {};
+    const auto process = [] (const clap_plugin* r) {
+        clap_process block {};
         return r->process (r, &block);
     };
 
@@ -127,7 +127,7 @@ TEST_F (Lifecycle, ProcessAfterStartReturnsThePluginsStatus)
     initialise();
     activate();
     startProcessing();
-    clap_process_t block {};
+    clap_process block {};
     EXPECT_EQ (onAudioThread ([&] { return record->process (record, &block); }), CLAP_PROCESS_CONTINUE);
     EXPECT_TRUE (host.logged().empty());
 }
@@ -140,7 +140,7 @@ TEST_F (Lifecycle, FailedStartLeavesProcessingOff)
 
     EXPECT_FALSE (onAudioThread ([&] { return record->start_processing (record); }));
     EXPECT_FALSE (plugin->isProcessing());
-    clap_process_t block {};
+    clap_process block {};
     EXPECT_EQ (onAudioThread ([&] { return record->process (record, &block); }), CLAP_PROCESS_ERROR);
 }
 
@@ -237,7 +237,7 @@ TEST_F (Lifecycle, FailedActivationKeepsTheStateItFound)
     EXPECT_EQ (plugin->getActiveSampleRate(), 0);
 
     host.clearLog();
-    auto* latency = table<clap_plugin_latency_t> (CLAP_EXT_LATENCY);
+    auto* latency = table<clap_plugin_latency> (CLAP_EXT_LATENCY);
     latency->get (record);
     EXPECT_EQ (host.logged().size(), 1u);
 }
@@ -260,7 +260,7 @@ struct WrongThreadCase
 {
     const char* name;
     FakeHost::Role role;
-    std::function<void (const clap_plugin_t*)> call;
+    std::function<void (const clap_plugin*)> call;
     const char* message;
 };
 
@@ -275,7 +275,7 @@ TEST_F (Lifecycle, CallsOnTheWrongThreadAreReported)
           "thread!" },
         { "process", FakeHost::Role::other,
           [] (auto* r) {
-              clap_process_t block {};
+              clap_process block {};
               r->process (r, &block);
           },
           "Host called the method clap_plugin.process() on wrong thread! It must be called on audio thread!" },
@@ -342,7 +342,7 @@ TEST_F (Lifecycle, DestroyTearsDownWhatTheHostLeftBehind)
     plugin->offers = { "gui" };
     initialise();
     activate();
-    auto* gui = table<clap_plugin_gui_t> (CLAP_EXT_GUI);
+    auto* gui = table<clap_plugin_gui> (CLAP_EXT_GUI);
     ASSERT_TRUE (gui->create (record, CLAP_WINDOW_API_X11, false));
     host.pretend (FakeHost::Role::audio);
     auto* destroying = plugin;
@@ -374,7 +374,7 @@ TEST_F (Lifecycle, DestroyWhileProcessingDeactivatesWithoutStopping)
 
 TEST_F (Lifecycle, BrokenRecordIsReportedAndRefused)
 {
-    clap_plugin_t broken = *record;
+    clap_plugin broken = *record;
     broken.plugin_data = nullptr;
     const auto* nullPluginData = "called with a null clap_plugin->plugin_data pointer! The host must never change this pointer!";
 
@@ -394,7 +394,7 @@ struct ThrowingCase
 {
     const char* operation;
     FakeHost::Role role;
-    std::function<int (const clap_plugin_t*)> call;
+    std::function<int (const clap_plugin*)> call;
     int refusal;
     const char* callbackName;
 };
@@ -411,14 +411,14 @@ TEST (LifecycleExceptions, AreStoppedAtTheInterface)
         { "process", FakeHost::Role::audio,
           [] (auto* r) {
               r->start_processing (r);
-              clap_process_t block {};
+              clap_process block {};
               return r->process (r, &block);
           },
           CLAP_PROCESS_ERROR, "clap_plugin.process" },
         { "paramsValue", FakeHost::Role::main,
           [] (auto* r) {
               double value = 0;
-              auto* params = static_cast<const clap_plugin_params_t*> (r->get_extension (r, CLAP_EXT_PARAMS));
+              auto* params = static_cast<const clap_plugin_params*> (r->get_extension (r, CLAP_EXT_PARAMS));
               return int (params->get_value (r, 3, &value));
           },
           false, "clap_plugin_params.value" },
@@ -463,7 +463,7 @@ TEST_F (Lifecycle, ThrowingActivationLeavesNoActivationBehind)
 
     // Still inactive and no longer activating: the latency question is reported.
     host.clearLog();
-    table<clap_plugin_latency_t> (CLAP_EXT_LATENCY)->get (record);
+    table<clap_plugin_latency> (CLAP_EXT_LATENCY)->get (record);
     EXPECT_EQ (host.logged().size(), 1u);
 }
 

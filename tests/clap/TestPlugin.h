@@ -14,7 +14,7 @@
 class TestPlugin final : public clapbase::Plugin
 {
 public:
-    TestPlugin (const clap_host_t* host, std::vector<std::string>& journalToWrite)
+    TestPlugin (const clap_host* host, std::vector<std::string>& journalToWrite)
         : Plugin (&descriptor, host), journal (journalToWrite)
     {
     }
@@ -56,7 +56,7 @@ public:
     using Plugin::isProcessing;
 
     static constexpr const char* features[] = { "audio-effect", nullptr };
-    static constexpr clap_plugin_descriptor_t descriptor = { CLAP_VERSION_INIT, "test.plugin", "Test", "", "", "", "",
+    static constexpr clap_plugin_descriptor descriptor = { CLAP_VERSION_INIT, "test.plugin", "Test", "", "", "", "",
                                                              "1.0",             "",            features };
 
 protected:
@@ -73,7 +73,7 @@ protected:
     void deactivate() override { note ("deactivate"); }
     bool startProcessing() override { return note ("startProcessing"), startResult; }
     void stopProcessing() override { note ("stopProcessing"); }
-    clap_process_status process (const clap_process_t*) override { return note ("process"), CLAP_PROCESS_CONTINUE; }
+    clap_process_status process (const clap_process*) override { return note ("process"), CLAP_PROCESS_CONTINUE; }
     void reset() override { note ("reset"); }
     void onMainThread() override { note ("onMainThread"); }
 
@@ -90,8 +90,8 @@ protected:
     bool renderSetMode (clap_plugin_render_mode mode) override { return note ("renderSetMode " + std::to_string (mode)), true; }
     bool implementsThreadPool() const override { return offered ("thread-pool"); }
     bool implementsState() const override { return offered ("state"); }
-    bool stateSave (const clap_ostream_t*) override { return note ("stateSave"), true; }
-    bool stateLoad (const clap_istream_t*) override { return note ("stateLoad"), true; }
+    bool stateSave (const clap_ostream*) override { return note ("stateSave"), true; }
+    bool stateLoad (const clap_istream*) override { return note ("stateLoad"), true; }
     bool implementsStateContext() const override { return offered ("state-context"); }
     bool implementsPresetLoad() const override { return offered ("preset-load"); }
     bool implementsTrackInfo() const override { return offered ("track-info"); }
@@ -99,21 +99,21 @@ protected:
 
     bool implementsAudioPorts() const override { return offered ("audio-ports"); }
     uint32_t audioPortsCount (bool) override { return 1; }
-    bool audioPortsInfo (uint32_t index, bool, clap_audio_port_info_t*) override
+    bool audioPortsInfo (uint32_t index, bool, clap_audio_port_info*) override
     {
         return note ("audioPortsInfo " + std::to_string (index)), true;
     }
     bool implementsAudioPortsConfig() const override { return offered ("audio-ports-config"); }
     uint32_t audioPortsConfigCount() override { return 1; }
-    bool audioPortsGetConfig (uint32_t, clap_audio_ports_config_t*) override { return note ("audioPortsGetConfig"), true; }
+    bool audioPortsGetConfig (uint32_t, clap_audio_ports_config*) override { return note ("audioPortsGetConfig"), true; }
     bool audioPortsSetConfig (clap_id) override { return note ("audioPortsSetConfig"), true; }
     bool implementsAudioPortsActivation() const override { return offered ("audio-ports-activation"); }
     bool implementsConfigurableAudioPorts() const override { return offered ("configurable-audio-ports"); }
-    bool configurableAudioPortsCanApplyConfiguration (const clap_audio_port_configuration_request_t*, uint32_t) override
+    bool configurableAudioPortsCanApplyConfiguration (const clap_audio_port_configuration_request*, uint32_t) override
     {
         return canApplyConfiguration;
     }
-    bool configurableAudioPortsApplyConfiguration (const clap_audio_port_configuration_request_t*, uint32_t) override
+    bool configurableAudioPortsApplyConfiguration (const clap_audio_port_configuration_request*, uint32_t) override
     {
         return appliesConfiguration;
     }
@@ -122,7 +122,7 @@ protected:
 
     bool implementsParams() const override { return offered ("params"); }
     uint32_t paramsCount() override { return static_cast<uint32_t> (paramIds.size()); }
-    bool paramsInfo (uint32_t index, clap_param_info_t* info) override
+    bool paramsInfo (uint32_t index, clap_param_info* info) override
     {
         info->id = paramIds.at (index);
         return index != failingParamIndex;
@@ -140,20 +140,20 @@ protected:
     {
         return note ("paramsTextToValue " + std::to_string (id)), true;
     }
-    void paramsFlush (const clap_input_events_t*, const clap_output_events_t*) override { note ("paramsFlush"); }
+    void paramsFlush (const clap_input_events*, const clap_output_events*) override { note ("paramsFlush"); }
     bool implementsParamIndication() const override { return offered ("param-indication"); }
     bool implementRemoteControls() const override { return offered ("remote-controls"); }
     uint32_t remoteControlsPageCount() override { return 1; }
 
     bool implementsNotePorts() const override { return offered ("note-ports"); }
     uint32_t notePortsCount (bool isInput) override { return isInput ? 0 : 1; }
-    bool notePortsInfo (uint32_t index, bool, clap_note_port_info_t*) override
+    bool notePortsInfo (uint32_t index, bool, clap_note_port_info*) override
     {
         return note ("notePortsInfo " + std::to_string (index)), true;
     }
     bool implementsNoteName() const override { return offered ("note-name"); }
     uint32_t noteNameCount() override { return 2; }
-    bool noteNameGet (uint32_t index, clap_note_name_t*) override { return note ("noteNameGet " + std::to_string (index)), true; }
+    bool noteNameGet (uint32_t index, clap_note_name*) override { return note ("noteNameGet " + std::to_string (index)), true; }
 
     bool implementsTimerSupport() const override { return offered ("timer-support"); }
     void onTimer (clap_id id) override { note ("onTimer " + std::to_string (id)); }
@@ -173,7 +173,7 @@ protected:
         return note ("guiGetSize"), true;
     }
     bool guiCanResize() override { return note ("guiCanResize"), guiResizable; }
-    bool guiGetResizeHints (clap_gui_resize_hints_t*) override { return note ("guiGetResizeHints"), true; }
+    bool guiGetResizeHints (clap_gui_resize_hints*) override { return note ("guiGetResizeHints"), true; }
     bool guiAdjustSize (uint32_t* width, uint32_t* height) override
     {
         *width = std::min (*width, maxWidth);
@@ -185,8 +185,8 @@ protected:
         return note ("guiSetSize " + std::to_string (width) + "x" + std::to_string (height)), true;
     }
     void guiSuggestTitle (const char*) override { note ("guiSuggestTitle"); }
-    bool guiSetParent (const clap_window_t*) override { return note ("guiSetParent"), true; }
-    bool guiSetTransient (const clap_window_t*) override { return note ("guiSetTransient"), true; }
+    bool guiSetParent (const clap_window*) override { return note ("guiSetParent"), true; }
+    bool guiSetTransient (const clap_window*) override { return note ("guiSetTransient"), true; }
 
     bool implementsVoiceInfo() const override { return offered ("voice-info"); }
     bool implementsContextMenu() const override { return offered ("context-menu"); }
