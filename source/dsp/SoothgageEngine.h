@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ReadingRings.h"
+
 #include <cstdint>
 
 namespace DSP::Core
@@ -30,5 +32,7 @@ public:
     double sampleRate = 44100.0;
     int32_t numChannels = 2;
     Parameters params;
+    MeterFrameRing meterFrames;
+    UiFrameRing uiFrames;
 };
 } // namespace DSP::Core
