@@ -89,6 +89,7 @@ void PresetManager::parameterValueChanged (int, float)
 {
     if (juce::Thread::getCurrentThreadId() != messageThread)
     {
+        // Typically the audio thread: it must not touch the tree, nor lock or wait for the thread that does.
         clearRequested.store (true, std::memory_order_release);
         return;
     }
