@@ -16,7 +16,8 @@ void write (const juce::XmlElement& element, juce::MemoryBlock& block);
 // Parses a state block handed in by a host. Returns nothing for a block that must be refused:
 // too small, wrong magic, a length of 0 or with its top bit set, or text that is not an XML
 // document. The data is untrusted: the parse never reads outside [data, data + size), and a
-// document that could exhaust the stack (a DOCTYPE with entities, or absurd nesting) is refused.
+// document that could exhaust the stack (a DOCTYPE with entities, or absurd nesting) or that is
+// not well-formed UTF-8 is refused.
 std::unique_ptr<juce::XmlElement> read (const void* data, int size);
 
 // The most elements a state block may open; ours has fourteen. It bounds the parser's recursion.

@@ -27,15 +27,20 @@ juce::String textOf (const juce::MemoryBlock& block)
                                    static_cast<int> (block.getSize()) - 9);
 }
 
-// A block around any text: magic, the given length field (the text's length by default), text, 0.
-juce::MemoryBlock blockOf (const juce::String& text, std::optional<juce::uint32> lengthField = {})
+// A block around any bytes: magic, the given length field (the text's length by default), text, 0.
+juce::MemoryBlock blockOfBytes (const std::string& bytes, std::optional<juce::uint32> lengthField = {})
 {
     juce::MemoryOutputStream out;
     out.writeInt (static_cast<int> (StateBlock::magic));
-    out.writeInt (static_cast<int> (lengthField.value_or (static_cast<juce::uint32> (text.getNumBytesAsUTF8()))));
-    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    out.writeInt (static_cast<int> (lengthField.value_or (static_cast<juce::uint32> (bytes.size()))));
+    out.write (bytes.data(), bytes.size());
     out.writeByte (0);
     return out.getMemoryBlock();
+}
+
+juce::MemoryBlock blockOf (const juce::String& text, std::optional<juce::uint32> lengthField = {})
+{
+    return blockOfBytes (text.toStdString(), lengthField);
 }
 
 float plain (PluginProcessor& processor, const char* id)
@@ -177,13 +182,20 @@ INSTANTIATE_TEST_SUITE_P (
                       return blockOf (R"(<?xml version="1.0"?><!DOCTYPE Parameters [<!ENTITY a "&a;&a;">]>)"
                                       R"(<Parameters presetName="&a;"><PARAM id="OUTPUT_GAIN" value="1"/></Parameters>)");
                   } },
+        Refusal { "ill-formed UTF-8",
+                  [] (const auto&)
+                  {
+                      // A truncated four-byte sequence as the last character of an attribute.
+                      return blockOfBytes (header.toStdString() + "<Parameters presetName=\"x\xf0\">"
+                                      + R"(<PARAM id="OUTPUT_GAIN" value="1"/></Parameters>)");
+                  } },
         Refusal { "nesting deep enough to exhaust the stack",
                   [] (const auto&)
                   {
                       std::string text = "<Parameters>";
                       for (int i = 0; i < 200000; ++i)
                           text += R"(<a x="</a></a>">)";
-                      return blockOf (text);
+                      return blockOfBytes (text);
                   } }),
     [] (const auto& testInfo)
     {
@@ -301,6 +313,7 @@ TEST (StateBlock, CorruptedAndTruncatedBlocksAreLoadedOrRefusedWithoutHarm)
             default: // random garbage after a valid header
             {
                 block.setSize (8 + below (64));
+                bytes = static_cast<juce::uint8*> (block.getData());
                 for (size_t i = 8; i < block.getSize(); ++i)
                     bytes[i] = static_cast<juce::uint8> (below (256));
                 break;
