@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs everything the build and the tests need on Debian 12. Idempotent and
-# non-interactive: packages already present are skipped.
+# non-interactive: packages already present are skipped. Extra package names given as arguments
+# are installed too (the benchmark scripts use this for what only they need).
 set -euo pipefail
 
 packages=(
@@ -8,6 +9,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   xvfb xauth
   fonts-dejavu-core
+  "$@"
 )
 
 missing=()
