@@ -504,8 +504,6 @@ void PitchTracker::matchCandidates (PitchCandidate* candidates, int32_t count, i
 
 bool PitchTracker::isHarmonicOfActiveNote (float hz) const noexcept
 {
-    const auto f = std::max (hz, 1.0e-6f);
-
     for (auto k = kLowestNote; k <= kHighestNote; ++k)
     {
         const auto& slot = slots[static_cast<size_t> (k)];
@@ -514,11 +512,8 @@ bool PitchTracker::isHarmonicOfActiveNote (float hz) const noexcept
             continue;
 
         for (const auto m : { 2.0f, 3.0f, 4.0f })
-        {
-            if (std::abs (12.0f * std::log2 (f / std::max (slot.trackedHz * m, 1.0e-6f))) < 0.4f
-                || std::abs (12.0f * std::log2 (f / std::max (slot.trackedHz / m, 1.0e-6f))) < 0.4f)
+            if (semitoneDistance (hz, slot.trackedHz * m) < 0.4f || semitoneDistance (hz, slot.trackedHz / m) < 0.4f)
                 return true;
-        }
     }
 
     return false;
