@@ -256,6 +256,24 @@ TEST (Tracker, ChordOfUnrelatedNotesFindsEachInDecreasingScore)
     EXPECT_EQ (notes, (std::vector<int> { 45, 61, 78 }));
 }
 
+TEST (Tracker, MuchWeakerSecondNoteEndsTheSearch)
+{
+    // A fifth above A4 at a fifth of its level is found; at a fiftieth of it the search ends after
+    // the first note (its score is too small against the first note's and the spectrum's mean).
+    for (const auto& [level, expected] : { std::pair { 0.2f, 2 }, std::pair { 0.01f, 1 } })
+    {
+        PitchTracker tracker;
+        tracker.prepare (sampleRate);
+        std::vector<float> signal (PitchTracker::kRingSize, 0.0f);
+        TestSignals::addTone (signal, sampleRate, 440.0, 0.5f);
+        TestSignals::addTone (signal, sampleRate, TestSignals::noteHz (76), 0.5f * level);
+
+        const auto result = analyseSignal (tracker, signal);
+        EXPECT_EQ (result.numCandidates, expected) << level;
+        EXPECT_EQ (result.candidates[0].note, 69) << level;
+    }
+}
+
 TEST (Tracker, FrequencyOperationsUseTheSpectrumOfTheirSideOf330Hz)
 {
     PitchTracker tracker;
