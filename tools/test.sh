@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite: the normal build with every test, then the sanitizer
 # builds of the tests that exercise memory safety and threads (AddressSanitizer with
-# UndefinedBehaviorSanitizer). Installs what it needs first. Usage: tools/test.sh
+# UndefinedBehaviorSanitizer, ThreadSanitizer). Installs what it needs first. Usage: tools/test.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -33,3 +33,4 @@ configure_build_test() {
 
 configure_build_test build/test all ""
 configure_build_test build/asan sanitizer-tests address-undefined -DSOOTHGAGE_SANITIZER=address,undefined
+configure_build_test build/tsan sanitizer-tests thread -DSOOTHGAGE_SANITIZER=thread

@@ -1,0 +1,135 @@
+#include "Pixels.h"
+
+#include "editor/Colours.h"
+#include "editor/LookAndFeel.h"
+#include "editor/StripChart.h"
+#include "editor/TruthMeter.h"
+
+#include <BinaryData.h>
+#include <gtest/gtest.h>
+
+// Writes a PNG of every panel piece into the build folder (SOOTHGAGE_RENDERINGS_DIR) for a person
+// to look at, each on the panel's ink so that the light marks show.
+namespace
+{
+namespace Colours = Soothgage::Colours;
+
+constexpr float pi = juce::MathConstants<float>::pi;
+
+juce::File renderingsFolder()
+{
+    return juce::File (SOOTHGAGE_RENDERINGS_DIR);
+}
+
+void writePng (const juce::String& name, juce::Component& piece, float scale = 2.0f)
+{
+    const auto content = piece.createComponentSnapshot (piece.getLocalBounds(), true, scale);
+    juce::Image image (juce::Image::ARGB, content.getWidth() + 16, content.getHeight() + 16, true);
+    {
+        juce::Graphics g (image);
+        g.fillAll (Colours::ink);
+        g.drawImageAt (content, 8, 8);
+    }
+
+    const auto file = renderingsFolder().getChildFile (name + ".png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (out.openedOk()) << file.getFullPathName();
+    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+}
+
+struct PanelRenderings : testing::Test
+{
+    PanelRenderings() { renderingsFolder().createDirectory(); }
+
+    Soothgage::LookAndFeel lookAndFeel;
+};
+
+TEST_F (PanelRenderings, Knobs)
+{
+    for (const auto value : { 0.0, 0.5, 1.0 })
+    {
+        juce::Slider knob (juce::Slider::RotaryVerticalDrag, juce::Slider::TextBoxBelow);
+        knob.setLookAndFeel (&lookAndFeel);
+        knob.setRotaryParameters (1.25f * pi, 2.75f * pi, true);
+        knob.setRange (0.0, 1.0);
+        knob.setValue (value, juce::dontSendNotification);
+        knob.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 107, 16);
+        knob.setBounds (0, 0, 107, 175);
+        writePng ("knob-" + juce::String (value, 1), knob);
+        knob.setLookAndFeel (nullptr);
+    }
+}
+
+TEST_F (PanelRenderings, Switches)
+{
+    for (const auto on : { true, false })
+    {
+        juce::ToggleButton button ("Synth");
+        button.setLookAndFeel (&lookAndFeel);
+        button.setToggleState (on, juce::dontSendNotification);
+        button.setBounds (0, 0, 88, 26);
+        writePng (on ? "switch-on" : "switch-off", button);
+        button.setLookAndFeel (nullptr);
+    }
+}
+
+TEST_F (PanelRenderings, Selector)
+{
+    juce::ComboBox box;
+    box.setLookAndFeel (&lookAndFeel);
+    box.addItemList ({ "FAST", "NORMAL", "ACCURATE" }, 1);
+    box.setSelectedId (2, juce::dontSendNotification);
+    box.setBounds (0, 0, 114, 26);
+    writePng ("selector", box);
+    box.setLookAndFeel (nullptr);
+}
+
+TEST_F (PanelRenderings, Meters)
+{
+    for (const auto confidence : { 0.0f, 0.5f, 0.85f })
+    {
+        Soothgage::TruthMeter meter;
+        meter.setBounds (0, 0, 154, 136);
+        meter.setTarget (confidence);
+        for (auto i = 0; i < 200; ++i)
+            meter.advance();
+        writePng ("meter-" + juce::String (confidence, 2), meter);
+    }
+}
+
+TEST_F (PanelRenderings, ChartWithRuns)
+{
+    Soothgage::StripChart chart;
+    chart.setBounds (0, 0, 514, 167);
+
+    // A short phrase: a held low E, a rising line, a chord and a pause, then a held top note.
+    const auto bit = [] (int note) { return uint64_t { 1 } << note; };
+    const struct
+    {
+        uint64_t low, high;
+        int columns;
+    } phrase[] { { bit (40), 0, 40 }, { 0, 0, 6 },          { bit (45), 0, 14 }, { bit (47), 0, 14 },
+                 { bit (52), 0, 20 }, { 0, 0, 8 },           { bit (52) | bit (56) | bit (59), 0, 36 },
+                 { 0, 0, 20 },        { 0, bit (69 - 64), 30 }, { 0, bit (76 - 64), 40 }, { 0, 0, 12 },
+                 { bit (57) | bit (62), bit (66 - 64), 16 } };
+
+    for (const auto& step : phrase)
+        for (auto i = 0; i < step.columns; ++i)
+            chart.pushColumn (step.low, step.high);
+
+    writePng ("chart", chart);
+}
+
+TEST_F (PanelRenderings, Nameplate)
+{
+    auto nameplate = juce::Drawable::createFromImageData (BinaryData::nameplate_svg,
+                                                           (size_t) BinaryData::nameplate_svgSize);
+    ASSERT_NE (nameplate, nullptr);
+    nameplate->setTransformToFit ({ 0.0f, 0.0f, 220.0f, 28.0f }, juce::RectanglePlacement::xLeft | juce::RectanglePlacement::yMid);
+    juce::Component plate;
+    plate.setBounds (0, 0, 220, 28);
+    plate.addAndMakeVisible (*nameplate);
+    writePng ("nameplate", plate, 4.0f);
+}
+} // namespace
