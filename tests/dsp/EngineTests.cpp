@@ -27,6 +27,15 @@ std::vector<MidiEvent> noteOns (const std::vector<MidiEvent>& events)
     return out;
 }
 
+// The MIDI without the MPE set-up, which goes out at sample 0 of the block (or piece) that holds
+// the first note and so moves with the block boundaries.
+std::vector<MidiEvent> withoutSetUp (const std::vector<MidiEvent>& events)
+{
+    std::vector<MidiEvent> out;
+    std::copy_if (events.begin(), events.end(), std::back_inserter (out), [] (const MidiEvent& e) { return (e.status & 0xF0) != 0xB0; });
+    return out;
+}
+
 // --- Gains ---------------------------------------------------------------------------------------
 
 struct SmootherCase
@@ -290,13 +299,6 @@ TEST (Engine, BlockSizesDoNotChangeTheMidi)
     ASSERT_FALSE (withStatus (expected, 0xE0).empty());
 
     // The MPE set-up goes out at the start of the block of the first note, wherever that falls.
-    const auto withoutSetUp = [] (const std::vector<MidiEvent>& events)
-    {
-        std::vector<MidiEvent> out;
-        std::copy_if (events.begin(), events.end(), std::back_inserter (out), [] (const MidiEvent& e) { return (e.status & 0xF0) != 0xB0; });
-        return out;
-    };
-
     for (const size_t blockSize : { size_t { 1 }, size_t { 7 }, size_t { 511 }, size_t { 4096 } })
     {
         ProcessorRig rig;
@@ -319,18 +321,25 @@ TEST (Engine, BlockLongerThanPreparedIsProcessedInPiecesWithTheSameMidi)
     const auto expected = inSize.runStereo (signal, 256);
     ASSERT_EQ (noteOns (expected).size(), 1u);
 
-    ProcessorRig oversized;
-    oversized.prepare (sampleRate, 256);
-    std::vector<std::vector<float>> out;
-    EXPECT_EQ (oversized.runStereo (signal, 5000, &out), expected);
+    // Prepared for 256 samples, or with no block size at all (pieces of one sample), then given
+    // blocks of 5000.
+    for (const auto prepared : { 256, 0 })
+    {
+        ProcessorRig oversized;
+        oversized.prepare (sampleRate, prepared);
+        std::vector<std::vector<float>> out;
+        const auto events = oversized.runStereo (signal, 5000, &out);
+        EXPECT_EQ (withoutSetUp (events), withoutSetUp (expected)) << prepared;
+        EXPECT_EQ (withStatus (events, 0xB0).size(), 12u) << prepared;
 
-    // One reading per host block, and the synthesiser sounded through every piece.
-    auto frames = 0;
-    DSP::Core::UiFrame reading;
-    while (oversized.processor.engine.uiFrames.pop (reading))
-        ++frames;
-    EXPECT_EQ (frames, 4);
-    EXPECT_GT (*std::max_element (out[0].begin() + 15000, out[0].end()), 0.01f);
+        // One reading per host block, and the synthesiser sounded through every piece.
+        auto frames = 0;
+        DSP::Core::UiFrame reading;
+        while (oversized.processor.engine.uiFrames.pop (reading))
+            ++frames;
+        EXPECT_EQ (frames, 4) << prepared;
+        EXPECT_GT (*std::max_element (out[0].begin() + 15000, out[0].end()), 0.01f) << prepared;
+    }
 }
 
 TEST (Engine, BlockBeforePrepareLeavesTheAudioAlone)
