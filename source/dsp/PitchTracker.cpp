@@ -313,7 +313,6 @@ int32_t PitchTracker::findCandidates (std::array<PitchCandidate, kMaxCandidates>
 
     scoreFactor = -10.0f * sensitivity + 14.0f;
     const auto peakGate = 0.05f * maxAll;
-    const auto nyquist = static_cast<float> (sampleRate) / 2.0f;
 
     std::array<bool, 128> taken {};
     int32_t count = 0;
@@ -341,15 +340,11 @@ int32_t PitchTracker::findCandidates (std::array<PitchCandidate, kMaxCandidates>
             if (! (r0 > 1.5f))
                 continue;
 
+            const auto harmonics = harmonicsBelowNyquist (f0);
             auto support = 0;
-            for (auto l = 1; l <= maxHarmonics; ++l)
-            {
-                const auto fl = static_cast<float> (l) * f0;
-                if (! (fl < nyquist))
-                    break;
-                if (peakRatio (fl) > 1.5f)
+            for (auto l = 1; l <= harmonics; ++l)
+                if (peakRatio (static_cast<float> (l) * f0) > 1.5f)
                     ++support;
-            }
 
             if (! (support >= 2 || r0 >= 5.0f || peak >= 0.5f * maxAll))
                 continue;
@@ -358,12 +353,9 @@ int32_t PitchTracker::findCandidates (std::array<PitchCandidate, kMaxCandidates>
                 continue;
 
             auto score = 0.0f;
-            for (auto l = 1; l <= maxHarmonics; ++l)
+            for (auto l = 1; l <= harmonics; ++l)
             {
                 const auto fl = static_cast<float> (l) * f0;
-                if (! (fl < nyquist))
-                    break;
-
                 const auto s = spectrumFor (fl);
                 const auto b = nearest (fl / s.binWidth);
                 auto harmonic = 0.0f;
@@ -412,19 +404,26 @@ int32_t PitchTracker::findCandidates (std::array<PitchCandidate, kMaxCandidates>
     return count;
 }
 
-void PitchTracker::removeHarmonics (float hz) noexcept
+int32_t PitchTracker::harmonicsBelowNyquist (float hz) const noexcept
 {
-    const auto rate = static_cast<float> (sampleRate);
-    const auto nyquist = rate / 2.0f;
-
-    std::array<float, maxHarmonics> heights {};
+    const auto nyquist = static_cast<float> (sampleRate) / 2.0f;
     auto count = 0;
 
     while (count < maxHarmonics && static_cast<float> (count + 1) * hz < nyquist)
-    {
-        heights[static_cast<size_t> (count)] = peakAt (static_cast<float> (count + 1) * hz);
         ++count;
-    }
+
+    return count;
+}
+
+void PitchTracker::removeHarmonics (float hz) noexcept
+{
+    const auto rate = static_cast<float> (sampleRate);
+
+    // All heights are measured before anything is attenuated.
+    std::array<float, maxHarmonics> heights {};
+    const auto count = harmonicsBelowNyquist (hz);
+    for (auto k = 1; k <= count; ++k)
+        heights[static_cast<size_t> (k - 1)] = peakAt (static_cast<float> (k) * hz);
 
     const auto n = frameLength();
     const auto smallWidth = rate / static_cast<float> (n);

@@ -115,6 +115,8 @@ private:
     };
 
     Spectrum spectrumFor (float hz) const noexcept;
+    // How many of the harmonics 1..8 of hz lie below half the sample rate.
+    int32_t harmonicsBelowNyquist (float hz) const noexcept;
     int32_t findCandidates (std::array<PitchCandidate, kMaxCandidates>& found) noexcept;
     void removeHarmonics (float hz) noexcept;
     void endNotesForModeChange();
