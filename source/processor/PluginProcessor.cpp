@@ -3,6 +3,7 @@
 #include "ParameterIds.h"
 #include "ParameterText.h"
 #include "StateBlock.h"
+#include "editor/PluginEditor.h"
 
 #include <cmath>
 
@@ -195,7 +196,7 @@ bool PluginProcessor::isMidiEffect() const
 
 juce::AudioProcessorEditor* PluginProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new PluginEditor (*this);
 }
 
 bool PluginProcessor::hasEditor() const
