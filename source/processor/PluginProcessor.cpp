@@ -9,7 +9,6 @@
 
 namespace
 {
-const juce::Identifier presetNameProperty { "presetName" };
 const juce::Identifier stateSchemaVersionProperty { "stateSchemaVersion" };
 constexpr int stateSchemaVersion = 3;
 
@@ -88,7 +87,8 @@ PluginProcessor::PluginProcessor()
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       apvts (*this, nullptr, "Parameters", createParameterLayout())
 {
-    apvts.state.setProperty (presetNameProperty, juce::String(), nullptr);
+    apvts.state.setProperty (Service::PresetManager::presetNameProperty, juce::String(), nullptr);
+    presetManager = std::make_unique<Service::PresetManager> (apvts);
 }
 
 PluginProcessor::~PluginProcessor() = default;
@@ -229,6 +229,7 @@ void PluginProcessor::changeProgramName (int, const juce::String&)
 
 void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    presetManager->applyPendingClear();
     auto state = apvts.copyState();
     state.setProperty (stateSchemaVersionProperty, stateSchemaVersion, nullptr);
 
@@ -245,7 +246,7 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     auto tree = juce::ValueTree::fromXml (*xml);
     bindLoadedTree (tree, apvts);
-    apvts.replaceState (tree);
+    presetManager->replaceState (tree);
 }
 
 bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -1,0 +1,147 @@
+#include "FakeHost.h"
+
+#include <algorithm>
+#include <cstring>
+
+FakeHost::FakeHost()
+    : host { CLAP_VERSION_INIT, this, "Fake host", "Soothgage tests", "", "1.0", getExtension, noOp, noOp, requestCallback }
+{
+    offer (CLAP_EXT_LOG, &log);
+    offer (CLAP_EXT_THREAD_CHECK, &threadCheck);
+}
+
+void FakeHost::offer (const std::string& id, const void* extension)
+{
+    offered[id] = extension;
+}
+
+void FakeHost::withdraw (const std::string& id)
+{
+    offered.erase (id);
+}
+
+void FakeHost::withdrawAll()
+{
+    offered.clear();
+}
+
+const void* FakeHost::getExtension (const clap_host* record, const char* id)
+{
+    auto& self = from (record);
+    ++self.queries;
+    const auto found = self.offered.find (id);
+    return found != self.offered.end() ? found->second : nullptr;
+}
+
+void FakeHost::requestCallback (const clap_host* record)
+{
+    auto& self = from (record);
+    ++self.requests;
+
+    if (self.onRequestCallback)
+        self.onRequestCallback();
+}
+
+void FakeHost::logMessage (const clap_host* record, clap_log_severity severity, const char* message)
+{
+    auto& self = from (record);
+    const std::lock_guard<std::mutex> lock (self.logLock);
+    self.entries.push_back ({ severity, message });
+}
+
+std::vector<FakeHost::LogEntry> FakeHost::logged() const
+{
+    const std::lock_guard<std::mutex> lock (logLock);
+    return entries;
+}
+
+std::vector<std::string> FakeHost::messages() const
+{
+    std::vector<std::string> result;
+
+    for (const auto& entry : logged())
+        result.push_back (entry.message);
+
+    return result;
+}
+
+void FakeHost::clearLog()
+{
+    const std::lock_guard<std::mutex> lock (logLock);
+    entries.clear();
+}
+
+FakeHost::Role FakeHost::roleOfThisThread() const
+{
+    if (pretended >= 0)
+        return static_cast<Role> (pretended.load());
+
+    const auto id = std::this_thread::get_id();
+    return id == mainThread ? Role::main : id == audioThread ? Role::audio : Role::other;
+}
+
+bool FakeHost::isMainThread (const clap_host* record)
+{
+    return from (record).roleOfThisThread() == Role::main;
+}
+
+bool FakeHost::isAudioThread (const clap_host* record)
+{
+    return from (record).roleOfThisThread() == Role::audio;
+}
+
+// --- EventList ----------------------------------------------------------------------------------
+
+EventList::EventList() : in { this, sizeOf, get }, out { this, tryPush } {}
+
+void EventList::push (const clap_event_header& event)
+{
+    const auto* bytes = reinterpret_cast<const uint8_t*> (&event);
+    events.emplace_back (bytes, bytes + event.size);
+}
+
+const clap_event_header& EventList::operator[] (size_t index) const
+{
+    return *reinterpret_cast<const clap_event_header*> (events.at (index).data());
+}
+
+uint32_t EventList::sizeOf (const clap_input_events* list)
+{
+    return static_cast<uint32_t> (static_cast<const EventList*> (list->ctx)->events.size());
+}
+
+const clap_event_header* EventList::get (const clap_input_events* list, uint32_t index)
+{
+    const auto& self = *static_cast<const EventList*> (list->ctx);
+    return index < self.events.size() ? &self[index] : nullptr;
+}
+
+bool EventList::tryPush (const clap_output_events* list, const clap_event_header* event)
+{
+    static_cast<EventList*> (list->ctx)->push (*event);
+    return true;
+}
+
+// --- MemoryStream -------------------------------------------------------------------------------
+
+MemoryStream::MemoryStream (std::vector<uint8_t> content)
+    : bytes (std::move (content)), in { this, read }, out { this, write }
+{
+}
+
+int64_t MemoryStream::read (const clap_istream* stream, void* buffer, uint64_t size)
+{
+    auto& self = *static_cast<MemoryStream*> (stream->ctx);
+    const auto count = std::min<size_t> (static_cast<size_t> (size), self.bytes.size() - self.readPosition);
+    std::memcpy (buffer, self.bytes.data() + self.readPosition, count);
+    self.readPosition += count;
+    return static_cast<int64_t> (count);
+}
+
+int64_t MemoryStream::write (const clap_ostream* stream, const void* buffer, uint64_t size)
+{
+    auto& self = *static_cast<MemoryStream*> (stream->ctx);
+    const auto* first = static_cast<const uint8_t*> (buffer);
+    self.bytes.insert (self.bytes.end(), first, first + size);
+    return static_cast<int64_t> (size);
+}

@@ -1,0 +1,176 @@
+#pragma once
+
+#include "clap/ClapExtensions.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// An in-process CLAP host for the plug-in base's tests. It offers whichever extension records a
+// test gives it (complete, partial or none), records what the plug-in logs, and answers the
+// thread questions as the test decides.
+class FakeHost final
+{
+public:
+    struct LogEntry
+    {
+        clap_log_severity severity;
+        std::string message;
+
+        bool operator== (const LogEntry& other) const
+        {
+            return severity == other.severity && message == other.message;
+        }
+    };
+
+    enum class Role
+    {
+        main,
+        audio,
+        other
+    };
+
+    // Offers a complete log and thread check; the thread that builds the host is the main thread.
+    FakeHost();
+
+    const clap_host* record() const noexcept { return &host; }
+
+    // Offers a record under an id (replacing what was there), or stops offering it.
+    void offer (const std::string& id, const void* extension);
+    void withdraw (const std::string& id);
+    void withdrawAll();
+    // A host record without get_extension: it offers nothing at all.
+    void removeGetExtension() { host.get_extension = nullptr; }
+    void removeRequestCallback() { host.request_callback = nullptr; }
+    int extensionQueries() const { return queries.load(); }
+
+    // Complete records of every extension the plug-in calls, for tests to offer or to copy and
+    // cut down into partial ones.
+    const clap_host_log log { logMessage };
+    const clap_host_thread_check threadCheck { isMainThread, isAudioThread };
+    const clap_host_timer_support timerSupport { registerTimer, unregisterTimer };
+    const clap_host_posix_fd_support posixFdSupport { registerFd, modifyFd, unregisterFd };
+    const clap_host_latency latency { noOp };
+    const clap_host_params params { rescanParams, clearParam, noOp };
+    const clap_host_state state { noOp };
+    const clap_host_track_info trackInfo { getTrackInfo };
+    const clap_host_gui gui { noOp, requestResize, answerFalse, answerFalse, closed };
+    const clap_host_context_menu contextMenu { populateMenu, performMenu, answerFalse, popupMenu };
+    const clap_host_note_name noteName { noOp };
+    const clap_host_remote_controls remoteControls { noOp, suggestPage };
+    const clap_host_voice_info voiceInfo { noOp };
+    const clap_host_preset_load presetLoad { presetError, presetLoaded };
+
+    // What the plug-in logged through the host's log, in order. Any thread.
+    std::vector<LogEntry> logged() const;
+    std::vector<std::string> messages() const;
+    void clearLog();
+
+    // Thread answers: by default the main thread is the one that built the host, and the audio
+    // thread is the one set with `setAudioThread`. `pretend` makes every thread play one role.
+    void setAudioThread (std::thread::id id) { audioThread = id; }
+    void pretend (Role role) { pretended = static_cast<int> (role); }
+    void stopPretending() { pretended = -1; }
+
+    // request_callback: counted; `onRequestCallback` runs inside it when set.
+    int callbackRequests() const { return requests.load(); }
+    std::function<void()> onRequestCallback;
+
+private:
+    static FakeHost& from (const clap_host* host) { return *static_cast<FakeHost*> (host->host_data); }
+    Role roleOfThisThread() const;
+
+    static const void* CLAP_ABI getExtension (const clap_host*, const char* id);
+    static void CLAP_ABI requestCallback (const clap_host*);
+    static void CLAP_ABI noOp (const clap_host*) {}
+    static bool CLAP_ABI answerFalse (const clap_host*) { return false; }
+    static void CLAP_ABI logMessage (const clap_host*, clap_log_severity, const char*);
+    static bool CLAP_ABI isMainThread (const clap_host*);
+    static bool CLAP_ABI isAudioThread (const clap_host*);
+    static bool CLAP_ABI registerTimer (const clap_host*, uint32_t, clap_id* id)
+    {
+        *id = 1;
+        return true;
+    }
+    static bool CLAP_ABI unregisterTimer (const clap_host*, clap_id) { return true; }
+    static bool CLAP_ABI registerFd (const clap_host*, int, clap_posix_fd_flags) { return true; }
+    static bool CLAP_ABI modifyFd (const clap_host*, int, clap_posix_fd_flags) { return true; }
+    static bool CLAP_ABI unregisterFd (const clap_host*, int) { return true; }
+    static void CLAP_ABI rescanParams (const clap_host*, clap_param_rescan_flags) {}
+    static void CLAP_ABI clearParam (const clap_host*, clap_id, clap_param_clear_flags) {}
+    static bool CLAP_ABI getTrackInfo (const clap_host*, clap_track_info*) { return false; }
+    static bool CLAP_ABI requestResize (const clap_host*, uint32_t, uint32_t) { return true; }
+    static void CLAP_ABI closed (const clap_host*, bool) {}
+    static bool CLAP_ABI populateMenu (const clap_host*, const clap_context_menu_target*, const clap_context_menu_builder*)
+    {
+        return true;
+    }
+    static bool CLAP_ABI performMenu (const clap_host*, const clap_context_menu_target*, clap_id) { return true; }
+    static bool CLAP_ABI popupMenu (const clap_host*, const clap_context_menu_target*, int32_t, int32_t, int32_t)
+    {
+        return true;
+    }
+    static void CLAP_ABI suggestPage (const clap_host*, clap_id) {}
+    static void CLAP_ABI presetError (const clap_host*, uint32_t, const char*, const char*, int32_t, const char*) {}
+    static void CLAP_ABI presetLoaded (const clap_host*, uint32_t, const char*, const char*) {}
+
+    clap_host host;
+    std::map<std::string, const void*> offered;
+    std::atomic<int> queries { 0 };
+    std::atomic<int> requests { 0 };
+
+    const std::thread::id mainThread = std::this_thread::get_id();
+    std::thread::id audioThread;
+    std::atomic<int> pretended { -1 };
+
+    mutable std::mutex logLock;
+    std::vector<LogEntry> entries;
+};
+
+// An event list the host hands in (input) or fills (output); keeps copies of the events.
+class EventList final
+{
+public:
+    EventList();
+
+    void push (const clap_event_header& event);
+    size_t size() const { return events.size(); }
+    const clap_event_header& operator[] (size_t index) const;
+
+    const clap_input_events* input() const noexcept { return &in; }
+    const clap_output_events* output() const noexcept { return &out; }
+
+private:
+    static uint32_t CLAP_ABI sizeOf (const clap_input_events*);
+    static const clap_event_header* CLAP_ABI get (const clap_input_events*, uint32_t index);
+    static bool CLAP_ABI tryPush (const clap_output_events*, const clap_event_header*);
+
+    std::vector<std::vector<uint8_t>> events;
+    clap_input_events in;
+    clap_output_events out;
+};
+
+// A stream over memory: the host's state stream in both directions.
+class MemoryStream final
+{
+public:
+    explicit MemoryStream (std::vector<uint8_t> content = {});
+
+    const std::vector<uint8_t>& content() const noexcept { return bytes; }
+    const clap_istream* input() const noexcept { return &in; }
+    const clap_ostream* output() const noexcept { return &out; }
+
+private:
+    static int64_t CLAP_ABI read (const clap_istream*, void* buffer, uint64_t size);
+    static int64_t CLAP_ABI write (const clap_ostream*, const void* buffer, uint64_t size);
+
+    std::vector<uint8_t> bytes;
+    size_t readPosition = 0;
+    clap_istream in;
+    clap_ostream out;
+};
