@@ -1,30 +1,17 @@
 #!/usr/bin/env bash
 # Starts the standalone app in a virtual display (Xvfb) under a small window manager (twm) and
 # takes a screenshot of its window, so that a person can look at the panel as it shows on screen.
-# Installs what it needs first: the build's packages through tools/setup.sh, and its own few
-# (the window manager and the capture tools) here, so the test command does not carry them.
+# Installs what it needs first through tools/setup.sh: the build's packages and its own few (the
+# window manager and the capture tools), which the test command does not carry.
 # Usage: tools/screenshot.sh [output.png]   (default: docs/screenshot.png)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 out=${1:-docs/screenshot.png}
 
-tools/setup.sh
-
 # twm: the window manager; x11-apps: xwd, the capture; x11-utils: xwininfo, to wait for the
 # window; netpbm: xwdtopnm and pnmtopng, the conversion.
-packages=(twm x11-apps x11-utils netpbm)
-missing=()
-for p in "${packages[@]}"; do
-    dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    sudo=""
-    [ "$(id -u)" -ne 0 ] && sudo="sudo"
-    export DEBIAN_FRONTEND=noninteractive
-    $sudo apt-get update -qq
-    $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+tools/setup.sh twm x11-apps x11-utils netpbm
 
 export CCACHE_SLOPPINESS=time_macros
 build=build/release

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs everything the build and the tests need on Debian 12, then fetches the panel's fonts
 # (tools/fetch_fonts.sh). Idempotent and non-interactive: packages already present and fonts
-# already verified are skipped.
+# already verified are skipped. A script that needs a few packages more (tools/screenshot.sh)
+# names them as arguments. Usage: tools/setup.sh [extra packages...]
 set -euo pipefail
 
 packages=(
@@ -9,6 +10,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   xvfb xauth
   fonts-dejavu-core
+  "$@"
 )
 
 missing=()
