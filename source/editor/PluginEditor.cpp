@@ -87,9 +87,9 @@ PluginEditor::PluginEditor (PluginProcessor& p)
     latencyLabel.setFont (juce::Font (13.0f));
     addAndMakeVisible (latencyLabel);
 
-    // The first layout ran inside setSize, before the knobs' value boxes and the readout's font were
-    // set up above; both would keep those set-up sizes until the first resize. Laying out again
-    // makes the panel right from its first paint.
+    // The first layout ran inside setSize, before the knobs' value boxes and the readout's font
+    // were set up above; both would keep those set-up sizes until the first resize. Laying out
+    // again makes the panel right from its first paint.
     resized();
 
     auto& tree = processorRef.apvts;
@@ -115,7 +115,7 @@ PluginEditor::~PluginEditor()
 {
     stopTimer();
 
-    // No child may still refer to the look and feel while the members, it last, are destroyed.
+    // The look and feel is destroyed after every component; none may still use it meanwhile.
     setLookAndFeel (nullptr);
 }
 

@@ -36,8 +36,8 @@ juce::Component& knob (const PluginEditorInspector& e) { return *e.knobs()[i]; }
 template <size_t i>
 juce::Component& toggle (const PluginEditorInspector& e) { return *e.switches()[i]; }
 
-// The editor's ± texts, spelled here in UTF-8 bytes so that a wrongly decoded literal in the editor
-// could not match by making the same mistake.
+// The editor's ± texts, spelled here in UTF-8 bytes so that a wrongly decoded literal in the
+// editor could not match by making the same mistake.
 const auto plusMinus48 = "\xc2\xb1" "48 ST";
 
 const Binding bindings[] {
