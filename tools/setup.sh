@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs everything the build and the tests need on Debian 12, then fetches the panel's fonts
 # (tools/fetch_fonts.sh). Idempotent and non-interactive: packages already present and fonts
-# already verified are skipped. A script that needs a few packages more (tools/screenshot.sh)
-# names them as arguments. Usage: tools/setup.sh [extra packages...]
+# already verified are skipped. Extra package names given as arguments are installed too (the
+# benchmark scripts use this for what only they need).
 set -euo pipefail
 
 packages=(

@@ -1,13 +1,20 @@
 #pragma once
 
+#include "GainSmoother.h"
+#include "PitchTracker.h"
+#include "PolySynth.h"
 #include "ReadingRings.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
 #include <cstdint>
 
 namespace DSP::Core
 {
 // The signal engine: pitch tracker, MIDI conversion, synthesiser, gain smoothers and the reading
-// rings. The processor drives it from prepareToPlay, processBlock and releaseResources.
+// rings. The processor drives it from prepareToPlay, processBlock and releaseResources; the engine
+// itself only offers the steps those share.
 class SoothgageEngine final
 {
 public:
@@ -29,10 +36,45 @@ public:
         bool bypass = false;
     };
 
+    // Applies a parameter record: tracker mode and sensitivities, synthesiser voices and the gain
+    // targets (the gains glide there).
+    void updateParameters (const Parameters& p);
+
+    // Frees every MPE member channel and forgets every note's channel.
+    void resetChannels() noexcept;
+
+    // Measures peak and RMS of channels 0 and 1 over the first n samples and pushes the frame.
+    void pushMetering (const juce::AudioBuffer<float>& buffer, int n) noexcept;
+
+    // Turns the tracker's events of the block into MIDI in engineMidi, in event order.
+    void eventsToMidi();
+
+    // Adds the MPE zone and pitch-bend-range set-up to engineMidi at sample 0.
+    void sendMpeConfiguration();
+
+    // The block's reading for the editor.
+    UiFrame makeUiFrame() const noexcept;
+
     double sampleRate = 44100.0;
     int32_t numChannels = 2;
     Parameters params;
+    bool bypassLatched = false;
+    bool mpeSetupPending = true;
+    std::array<int32_t, 17> memberChannelNote {};
+    std::array<int32_t, 128> noteChannel {};
+    PitchTracker tracker;
+    PolySynth synth;
+    juce::AudioBuffer<float> monoBuffer;
+    juce::AudioBuffer<float> synthBuffer;
+    juce::MidiBuffer engineMidi;
+    GainSmoother inputGain;
+    GainSmoother synthGain;
+    GainSmoother dryGain;
+    GainSmoother outputGain;
     MeterFrameRing meterFrames;
     UiFrameRing uiFrames;
+
+private:
+    void addMessage (int status, int data1, int data2, int samplePosition);
 };
 } // namespace DSP::Core

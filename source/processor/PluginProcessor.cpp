@@ -5,6 +5,7 @@
 #include "StateBlock.h"
 #include "editor/PluginEditor.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -153,25 +154,159 @@ const juce::String PluginProcessor::getName() const
     return "Soothgage";
 }
 
-void PluginProcessor::prepareToPlay (double sampleRate, int)
+void PluginProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
-    engine.sampleRate = sampleRate;
-    engine.numChannels = getTotalNumOutputChannels();
-    engine.params = readParameters();
+    auto& e = engine;
+    e.sampleRate = sampleRate;
+    e.numChannels = getTotalNumOutputChannels();
+
+    // A host that announces no block size still gets working buffers: longer blocks are processed
+    // in pieces of this size.
+    const auto bufferSize = std::max (samplesPerBlock, 1);
+    if (e.monoBuffer.getNumChannels() != 1 || e.monoBuffer.getNumSamples() != bufferSize)
+        e.monoBuffer.setSize (1, bufferSize);
+    if (e.synthBuffer.getNumChannels() != e.numChannels || e.synthBuffer.getNumSamples() != bufferSize)
+        e.synthBuffer.setSize (e.numChannels, bufferSize);
+
+    e.tracker.prepare (sampleRate);
+    e.synth.setCurrentPlaybackSampleRate (sampleRate);
+    e.engineMidi.ensureSize (512);
+    e.resetChannels();
+    e.mpeSetupPending = true;
+
+    e.inputGain.prepare (sampleRate, 1.0);
+    e.synthGain.prepare (sampleRate, 5.0);
+    e.dryGain.prepare (sampleRate, 5.0);
+    e.outputGain.prepare (sampleRate, 1.0);
+
+    // Start from the gains of the parameters applied last, so the first block glides to the
+    // current ones instead of jumping.
+    e.updateParameters (e.params);
+    for (auto* smoother : { &e.inputGain, &e.synthGain, &e.dryGain, &e.outputGain })
+        smoother->current = smoother->target;
+
+    e.updateParameters (readParameters());
 }
 
 void PluginProcessor::releaseResources()
 {
+    engine.tracker.reset();
+    engine.synth.allNotesOff (0, false);
+    engine.resetChannels();
+    engine.bypassLatched = false;
 }
 
-void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    juce::ScopedNoDenormals noDenormals;
+    // Saves the floating-point control state, flushes denormals and restores the state on return.
+    const juce::ScopedNoDenormals noDenormals;
 
-    for (auto ch = getTotalNumInputChannels(); ch < getTotalNumOutputChannels(); ++ch)
-        buffer.clear (ch, 0, buffer.getNumSamples());
+    const auto n = buffer.getNumSamples();
 
-    engine.params = readParameters();
+    for (auto ch = getTotalNumInputChannels(); ch < std::min (getTotalNumOutputChannels(), buffer.getNumChannels()); ++ch)
+        buffer.clear (ch, 0, n);
+
+    const auto p = readParameters();
+    engine.updateParameters (p);
+
+    if (p.bypass)
+    {
+        processBypassed (buffer, midi);
+        return;
+    }
+
+    engine.bypassLatched = false;
+
+    // Before the first prepareToPlay there is nothing to analyse with: pass the audio untouched.
+    const auto capacity = engine.monoBuffer.getNumSamples();
+    if (capacity == 0)
+        return;
+
+    // Blocks longer than the prepared size run in pieces that fit the work buffers; the hop count
+    // carries across the pieces exactly as across blocks.
+    auto start = 0;
+    do
+    {
+        const auto length = std::min (n - start, capacity);
+        processSegment (buffer, midi, start, length);
+        start += length;
+    } while (start < n);
+
+    engine.pushMetering (buffer, n);
+    engine.uiFrames.push (engine.makeUiFrame());
+}
+
+void PluginProcessor::processSegment (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int start, int length)
+{
+    auto& e = engine;
+    const auto numChannels = buffer.getNumChannels();
+
+    // Mono mixdown through the input gain: the average of all channels.
+    const auto* const* input = buffer.getArrayOfReadPointers();
+    auto* mono = e.monoBuffer.getWritePointer (0);
+    const auto inverse = 1.0f / static_cast<float> (std::max (numChannels, 1));
+    for (int i = 0; i < length; ++i)
+    {
+        auto sum = 0.0f;
+        for (int ch = 0; ch < numChannels; ++ch)
+            sum += input[ch][start + i];
+
+        const auto gain = e.inputGain.next();
+        mono[i] = (sum * inverse) * gain;
+    }
+
+    e.tracker.trackBlock (mono, length);
+    e.eventsToMidi();
+
+    if (e.params.midiOut)
+        midi.addEvents (e.engineMidi, 0, length, start);
+
+    // The synthesiser always plays the MIDI produced; the synth switch acts through its gain.
+    e.synthBuffer.clear();
+    e.synth.renderNextBlock (e.synthBuffer, e.engineMidi, 0, length);
+
+    // Dry input (without the input gain) and synthesiser, each smoother stepped once per sample.
+    auto* const* output = buffer.getArrayOfWritePointers();
+    const auto* const* synthesised = e.synthBuffer.getArrayOfReadPointers();
+    const auto lastSynthChannel = e.synthBuffer.getNumChannels() - 1;
+    for (int i = 0; i < length; ++i)
+    {
+        const auto dryGain = e.dryGain.next();
+        const auto synthGain = e.synthGain.next();
+        const auto outputGain = e.outputGain.next();
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            auto& sample = output[ch][start + i];
+            sample = (sample * dryGain + synthesised[std::min (ch, lastSynthChannel)][i] * synthGain) * outputGain;
+        }
+    }
+}
+
+void PluginProcessor::processBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    auto& e = engine;
+
+    if (! e.bypassLatched)
+    {
+        if (e.params.midiOut)
+        {
+            // All Notes Off on channel 1, and on every member channel when MPE is on.
+            const auto lastChannel = e.params.mpeEnable ? 16 : 1;
+            for (auto channel = 1; channel <= lastChannel; ++channel)
+            {
+                const juce::uint8 allNotesOff[] = { static_cast<juce::uint8> (0xB0 | (channel - 1)), 0x7B, 0x00 };
+                midi.addEvent (allNotesOff, 3, 0);
+            }
+        }
+
+        e.synth.allNotesOff (0, false);
+        e.tracker.reset();
+        e.resetChannels();
+    }
+
+    e.bypassLatched = true;
+    e.pushMetering (buffer, buffer.getNumSamples());
 }
 
 double PluginProcessor::getTailLengthSeconds() const

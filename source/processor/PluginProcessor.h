@@ -49,5 +49,11 @@ public:
     DSP::Core::SoothgageEngine engine;
 
 private:
+    // One stretch of the block that fits the prepared buffers: mixdown, tracking, MIDI, synthesiser
+    // and mix.
+    void processSegment (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int start, int length);
+    // The bypassed block: the one-time All Notes Off and resets, then metering only.
+    void processBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)
 };

@@ -1,0 +1,594 @@
+#include "PitchTracker.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace DSP::Core
+{
+namespace
+{
+constexpr int32_t ringMask = PitchTracker::kRingSize - 1;
+constexpr int32_t largeLast = PitchTracker::kLargeSize / 2;
+constexpr int32_t maxHarmonics = 8;
+constexpr float lowSpectrumSplitHz = 330.0f;
+
+// Nearest integer with ties to even (the default rounding mode; processBlock changes only the
+// denormal flags).
+int32_t nearest (float x) noexcept
+{
+    return static_cast<int32_t> (std::nearbyint (x));
+}
+
+// Pitch distance in semitones between two frequencies.
+float semitoneDistance (float a, float b) noexcept
+{
+    return std::abs (12.0f * std::log2 (std::max (a, 1.0e-6f) / std::max (b, 1.0e-6f)));
+}
+
+void fillHannWindow (std::vector<float>& window, int32_t length)
+{
+    window.resize (static_cast<size_t> (length));
+    const auto denominator = static_cast<float> (length - 1);
+
+    for (int32_t k = 0; k < length; ++k)
+        window[static_cast<size_t> (k)] = 0.5f * (1.0f - std::cos (static_cast<float> (k) * 6.2831855f / denominator));
+}
+
+void zero (std::vector<float>& v, size_t size)
+{
+    v.assign (size, 0.0f);
+}
+
+const std::array<float, 128> nominalTable = []
+{
+    std::array<float, 128> table {};
+    for (int32_t note = 0; note < 128; ++note)
+        table[static_cast<size_t> (note)] = 440.0f * std::pow (2.0f, static_cast<float> (note - 69) / 12.0f);
+    return table;
+}();
+
+// Multiplies bins centre − 2 .. centre + 2 (those within 0..last) by gain.
+void attenuate (std::vector<float>& spectrum, int32_t last, int32_t centre, float gain) noexcept
+{
+    for (auto i = std::max (centre - 2, 0); i <= std::min (centre + 2, last); ++i)
+        spectrum[static_cast<size_t> (i)] *= gain;
+}
+} // namespace
+
+float PitchTracker::nominalFrequency (int32_t note) noexcept
+{
+    return nominalTable[static_cast<size_t> (std::clamp (note, 0, 127))];
+}
+
+void PitchTracker::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate;
+
+    for (size_t i = 0; i < smallFfts.size(); ++i)
+    {
+        smallFfts[i] = std::make_unique<juce::dsp::FFT> (kSmallOrders[i]);
+        fillHannWindow (smallWindows[i], 1 << kSmallOrders[i]);
+    }
+
+    largeFft = std::make_unique<juce::dsp::FFT> (kLargeOrder);
+    fillHannWindow (largeWindow, kLargeSize);
+
+    zero (frame, 2 * kLargeSize);
+    zero (smallSpectrum, (1 << kSmallOrders[2]) / 2 + 1);
+    zero (largeSpectrum, largeLast + 1);
+    zero (ring, kRingSize);
+    events.reserve (kReservedEvents);
+
+    reset();
+}
+
+void PitchTracker::reset() noexcept
+{
+    std::fill (ring.begin(), ring.end(), 0.0f);
+    std::fill (smallSpectrum.begin(), smallSpectrum.end(), 0.0f);
+    std::fill (largeSpectrum.begin(), largeSpectrum.end(), 0.0f);
+    ringWrite = 0;
+    hopCount = 0;
+    framesAboveGate = 0;
+    modeChanged = false;
+    confidence = 0.0f;
+    slots.fill (NoteSlot {});
+}
+
+int32_t PitchTracker::frameLength() const noexcept
+{
+    return 1 << kSmallOrders[mode];
+}
+
+int32_t PitchTracker::latencySamples() const noexcept
+{
+    const auto n = frameLength();
+    return n + mode * (n / 4);
+}
+
+void PitchTracker::trackBlock (const float* mono, int32_t numSamples)
+{
+    events.clear();
+
+    if (modeChanged && numSamples > 0)
+        endNotesForModeChange();
+
+    const auto hop = frameLength() / 4;
+
+    for (int32_t i = 0; i < numSamples; ++i)
+    {
+        ring[static_cast<size_t> (ringWrite)] = mono[i];
+        ringWrite = (ringWrite + 1) & ringMask;
+
+        if (hopCount + 1 < hop)
+        {
+            ++hopCount;
+            continue;
+        }
+
+        hopCount = 0;
+        analyseFrame (i);
+    }
+}
+
+void PitchTracker::endNotesForModeChange()
+{
+    for (auto note = kLowestNote; note <= kHighestNote; ++note)
+    {
+        auto& slot = slots[static_cast<size_t> (note)];
+
+        if (slot.active)
+            events.push_back ({ NoteEvent::noteOff, note, 0.0f, 0.0f, 0 });
+
+        slot = NoteSlot {};
+    }
+
+    modeChanged = false;
+}
+
+// --- Analysis -----------------------------------------------------------------------------------
+
+PitchTracker::Spectrum PitchTracker::spectrumFor (float hz) const noexcept
+{
+    const auto rate = static_cast<float> (sampleRate);
+
+    if (hz < lowSpectrumSplitHz)
+        return { largeSpectrum.data(), largeLast, rate * (1.0f / static_cast<float> (kLargeSize)) };
+
+    const auto n = frameLength();
+    return { smallSpectrum.data(), n / 2, rate / static_cast<float> (n) };
+}
+
+int32_t PitchTracker::binIndex (float hz) const noexcept
+{
+    return nearest (hz / spectrumFor (hz).binWidth);
+}
+
+float PitchTracker::peakAt (float hz) const noexcept
+{
+    const auto s = spectrumFor (hz);
+    const auto b = nearest (hz / s.binWidth);
+    auto peak = 0.0f;
+
+    for (auto i = std::max (b - 1, 0); i <= std::min (b + 1, s.last); ++i)
+        peak = std::max (peak, s.bins[i]);
+
+    return peak;
+}
+
+float PitchTracker::peakRatio (float hz) const noexcept
+{
+    const auto s = spectrumFor (hz);
+    const auto b = nearest (hz / s.binWidth);
+    const auto peak = peakAt (hz);
+
+    if (b <= 3 || b >= s.last - 3)
+        return peak > 0.0f ? 5.0f : 0.0f;
+
+    auto sum = 0.0f;
+    auto count = 0;
+
+    for (const auto d : { -6, -5, -4, -3, 3, 4, 5, 6 })
+    {
+        const auto i = b + d;
+
+        if (i >= 0 && i <= s.last)
+        {
+            sum += s.bins[i];
+            ++count;
+        }
+    }
+
+    const auto noise = count > 0 ? sum / static_cast<float> (count) : 0.0f;
+    return peak / (noise + 1.0e-9f);
+}
+
+float PitchTracker::refineFrequency (float hz) const noexcept
+{
+    const auto s = spectrumFor (hz);
+    const auto b = nearest (hz / s.binWidth);
+    auto c = b <= 0 ? 1 : std::min (b, s.last - 1);
+
+    for (auto i = b - 1; i <= b + 1; ++i)
+        if (i >= 1 && i <= s.last - 1 && s.bins[i] > s.bins[c])
+            c = i;
+
+    const auto lm = std::log (s.bins[c - 1] + 1.0e-12f);
+    const auto l0 = std::log (s.bins[c] + 1.0e-12f);
+    const auto lp = std::log (s.bins[c + 1] + 1.0e-12f);
+    const auto d = (lm - 2.0f * l0) + lp;
+    const auto delta = std::abs (d) > 1.0e-9f ? std::clamp (((lm - lp) * 0.5f) / d, -0.5f, 0.5f) : 0.0f;
+
+    return (static_cast<float> (c) + delta) * s.binWidth;
+}
+
+float PitchTracker::fillFrame (int32_t length, const std::vector<float>& window) noexcept
+{
+    const auto start = ringWrite - length;
+    auto sumOfSquares = 0.0f;
+
+    for (int32_t k = 0; k < length; ++k)
+    {
+        const auto x = ring[static_cast<size_t> ((start + k) & ringMask)];
+        frame[static_cast<size_t> (k)] = x * window[static_cast<size_t> (k)];
+        sumOfSquares += x * x;
+    }
+
+    std::fill (frame.begin() + length, frame.begin() + 2 * length, 0.0f);
+    return sumOfSquares;
+}
+
+float PitchTracker::whiten (float* spectrum, int32_t last) noexcept
+{
+    auto sum = 0.0;
+
+    for (int32_t k = 0; k <= last; ++k)
+        sum += spectrum[k];
+
+    const auto mean = static_cast<float> (sum / static_cast<double> (last + 1));
+    const auto floor = 1.5f * mean;
+
+    for (int32_t k = 0; k <= last; ++k)
+    {
+        const auto v = spectrum[k] - floor;
+        spectrum[k] = v > 0.0f ? v : 0.0f;
+    }
+
+    return mean;
+}
+
+PitchTracker::FrameResult PitchTracker::analyseFrame (int32_t sampleOffset)
+{
+    FrameResult result;
+
+    const auto n = frameLength();
+    const auto sumOfSquares = fillFrame (n, smallWindows[static_cast<size_t> (mode)]);
+    const auto rms = std::sqrt (sumOfSquares / static_cast<float> (n));
+    result.levelDb = rms > 0.0f ? std::max (20.0f * std::log10 (rms), -90.0f) : -90.0f;
+
+    const auto threshold = -20.0f * sensitivity - 45.0f;
+    result.aboveGate = result.levelDb > threshold;
+
+    if (result.aboveGate)
+    {
+        framesAboveGate = std::min (framesAboveGate + 1, 1000);
+        result.numCandidates = findCandidates (result.candidates);
+    }
+    else
+    {
+        framesAboveGate = 0;
+    }
+
+    matchCandidates (result.candidates.data(), result.numCandidates, sampleOffset);
+
+    if (framesAboveGate >= 4)
+        detectOnsets (result.candidates.data(), result.numCandidates, result.levelDb, sampleOffset);
+
+    decayNotes (sampleOffset);
+    return result;
+}
+
+int32_t PitchTracker::findCandidates (std::array<PitchCandidate, kMaxCandidates>& found) noexcept
+{
+    const auto n = frameLength();
+    const auto smallLast = n / 2;
+
+    smallFfts[static_cast<size_t> (mode)]->performFrequencyOnlyForwardTransform (frame.data(), true);
+    const auto smallScale = 2.0f / static_cast<float> (n);
+    for (int32_t k = 0; k <= smallLast; ++k)
+        smallSpectrum[static_cast<size_t> (k)] = frame[static_cast<size_t> (k)] * smallScale;
+    meanSmall = whiten (smallSpectrum.data(), smallLast);
+
+    fillFrame (kLargeSize, largeWindow);
+    largeFft->performFrequencyOnlyForwardTransform (frame.data(), true);
+    for (int32_t k = 0; k <= largeLast; ++k)
+        largeSpectrum[static_cast<size_t> (k)] = frame[static_cast<size_t> (k)] * (1.0f / 4096.0f);
+    meanLarge = whiten (largeSpectrum.data(), largeLast);
+
+    maxAll = 0.0f;
+    for (int32_t k = 0; k <= smallLast; ++k)
+        maxAll = std::max (maxAll, smallSpectrum[static_cast<size_t> (k)]);
+    for (int32_t k = 0; k <= largeLast; ++k)
+        maxAll = std::max (maxAll, largeSpectrum[static_cast<size_t> (k)]);
+
+    scoreFactor = -10.0f * sensitivity + 14.0f;
+    const auto peakGate = 0.05f * maxAll;
+
+    std::array<bool, 128> taken {};
+    int32_t count = 0;
+    auto confidenceSum = 0.0f;
+    auto firstScore = 0.0f;
+
+    while (count < kMaxCandidates)
+    {
+        auto best = -1;
+        auto bestScore = 0.0f;
+
+        for (auto j = kLowestNote; j <= kHighestNote; ++j)
+        {
+            if (taken[static_cast<size_t> (j - 1)] || taken[static_cast<size_t> (j)] || taken[static_cast<size_t> (j + 1)])
+                continue;
+
+            const auto f0 = nominalFrequency (j);
+            const auto peak = peakAt (f0);
+
+            if (peak < peakGate)
+                continue;
+
+            const auto r0 = peakRatio (f0);
+
+            if (! (r0 > 1.5f))
+                continue;
+
+            const auto harmonics = harmonicsBelowNyquist (f0);
+            auto support = 0;
+            for (auto l = 1; l <= harmonics; ++l)
+                if (peakRatio (static_cast<float> (l) * f0) > 1.5f)
+                    ++support;
+
+            if (! (support >= 2 || r0 >= 5.0f || peak >= 0.5f * maxAll))
+                continue;
+
+            if (semitoneDistance (refineFrequency (f0), f0) > 0.5f)
+                continue;
+
+            auto score = 0.0f;
+            for (auto l = 1; l <= harmonics; ++l)
+            {
+                const auto fl = static_cast<float> (l) * f0;
+                const auto s = spectrumFor (fl);
+                const auto b = nearest (fl / s.binWidth);
+                auto harmonic = 0.0f;
+
+                if (b - 1 >= 0 && b - 1 <= s.last)
+                    harmonic = std::max (harmonic, 0.5f * s.bins[b - 1]);
+                if (b >= 0 && b <= s.last)
+                    harmonic = std::max (harmonic, s.bins[b]);
+                if (b + 1 >= 0 && b + 1 <= s.last)
+                    harmonic = std::max (harmonic, 0.5f * s.bins[b + 1]);
+
+                score += harmonic / static_cast<float> (l);
+            }
+
+            if (score > bestScore)
+            {
+                bestScore = score;
+                best = j;
+            }
+        }
+
+        if (best < 0)
+            break;
+
+        const auto f = nominalFrequency (best);
+        const auto minimumScore = (f < lowSpectrumSplitHz ? meanLarge : meanSmall) * scoreFactor;
+
+        if (bestScore < minimumScore)
+            break;
+
+        if (count == 0)
+            firstScore = bestScore;
+        else if (bestScore < 0.12f * firstScore)
+            break;
+
+        taken[static_cast<size_t> (best)] = true;
+        found[static_cast<size_t> (count)] = { best, refineFrequency (f), false };
+        ++count;
+        confidenceSum += std::clamp (bestScore / (3.0f * minimumScore), 0.0f, 1.0f);
+
+        removeHarmonics (f);
+    }
+
+    const auto frameConfidence = count > 0 ? confidenceSum / static_cast<float> (count) : 0.0f;
+    confidence = confidence + (frameConfidence - confidence) * 0.3f;
+    return count;
+}
+
+int32_t PitchTracker::harmonicsBelowNyquist (float hz) const noexcept
+{
+    const auto nyquist = static_cast<float> (sampleRate) / 2.0f;
+    auto count = 0;
+
+    while (count < maxHarmonics && static_cast<float> (count + 1) * hz < nyquist)
+        ++count;
+
+    return count;
+}
+
+void PitchTracker::removeHarmonics (float hz) noexcept
+{
+    const auto rate = static_cast<float> (sampleRate);
+
+    // All heights are measured before anything is attenuated.
+    std::array<float, maxHarmonics> heights {};
+    const auto count = harmonicsBelowNyquist (hz);
+    for (auto k = 1; k <= count; ++k)
+        heights[static_cast<size_t> (k - 1)] = peakAt (static_cast<float> (k) * hz);
+
+    const auto n = frameLength();
+    const auto smallWidth = rate / static_cast<float> (n);
+    const auto largeWidth = rate / static_cast<float> (kLargeSize);
+
+    for (auto k = 1; k <= count; ++k)
+    {
+        const auto from = std::max (k - 1, 1);
+        const auto to = std::min (k + 1, count);
+        auto sum = 0.0f;
+        for (auto i = from; i <= to; ++i)
+            sum += heights[static_cast<size_t> (i - 1)];
+        const auto neighbourhood = sum / static_cast<float> (to - from + 1);
+
+        const auto height = heights[static_cast<size_t> (k - 1)];
+        const auto gain = height > 1.0e-9f ? std::clamp ((height - neighbourhood) / height, 0.0f, 1.0f) : 0.0f;
+
+        const auto fk = static_cast<float> (k) * hz;
+        attenuate (smallSpectrum, n / 2, nearest (fk / smallWidth), gain);
+        attenuate (largeSpectrum, largeLast, nearest (fk / largeWidth), gain);
+    }
+}
+
+// --- Note tracker -------------------------------------------------------------------------------
+
+void PitchTracker::matchCandidates (PitchCandidate* candidates, int32_t count, int32_t sampleOffset)
+{
+    for (auto& slot : slots)
+        slot.matched = false;
+
+    for (int32_t c = 0; c < count; ++c)
+    {
+        auto& candidate = candidates[c];
+        auto bestNote = -1;
+        auto bestDistance = 3.0f;
+
+        for (auto k = kLowestNote; k <= kHighestNote; ++k)
+        {
+            const auto& slot = slots[static_cast<size_t> (k)];
+
+            if (! slot.active || slot.matched)
+                continue;
+
+            const auto distance = semitoneDistance (candidate.hz, slot.trackedHz);
+
+            if (distance < bestDistance)
+            {
+                bestDistance = distance;
+                bestNote = k;
+            }
+        }
+
+        if (bestNote < 0)
+            continue;
+
+        auto& slot = slots[static_cast<size_t> (bestNote)];
+        candidate.matched = true;
+        slot.matched = true;
+        slot.missCount = 0;
+
+        const auto previousHits = slot.hitCount;
+        slot.hitCount = std::min (previousHits + 1, 1000);
+        slot.trackedHz = slot.trackedHz + (candidate.hz - slot.trackedHz) * 0.6f;
+
+        if (previousHits > 0)
+        {
+            const auto bend = 12.0f * std::log2 (std::max (slot.trackedHz, 1.0e-6f) / std::max (slot.nominalHz, 1.0e-6f));
+
+            if (std::abs (bend - slot.lastBendSemis) > 0.03f)
+            {
+                slot.lastBendSemis = bend;
+                events.push_back ({ NoteEvent::pitchBend, bestNote, 0.0f, bend, sampleOffset });
+            }
+        }
+    }
+}
+
+bool PitchTracker::isHarmonicOfActiveNote (float hz) const noexcept
+{
+    for (auto k = kLowestNote; k <= kHighestNote; ++k)
+    {
+        const auto& slot = slots[static_cast<size_t> (k)];
+
+        if (! slot.active)
+            continue;
+
+        for (const auto m : { 2.0f, 3.0f, 4.0f })
+            if (semitoneDistance (hz, slot.trackedHz * m) < 0.4f || semitoneDistance (hz, slot.trackedHz / m) < 0.4f)
+                return true;
+    }
+
+    return false;
+}
+
+void PitchTracker::detectOnsets (const PitchCandidate* candidates, int32_t count, float levelDb, int32_t sampleOffset)
+{
+    const auto base = mode + 1;
+
+    for (int32_t c = 0; c < count; ++c)
+    {
+        const auto& candidate = candidates[c];
+        const auto note = candidate.note;
+        const auto f = candidate.hz;
+
+        if (candidate.matched || note < kLowestNote || note > kHighestNote)
+            continue;
+
+        auto& slot = slots[static_cast<size_t> (note)];
+
+        if (slot.active)
+            continue;
+
+        auto nearSoundingNote = false;
+        for (auto k = kLowestNote; k <= kHighestNote && ! nearSoundingNote; ++k)
+            nearSoundingNote = slots[static_cast<size_t> (k)].active && semitoneDistance (f, slots[static_cast<size_t> (k)].trackedHz) < 1.2f;
+
+        if (nearSoundingNote)
+            continue;
+
+        if (slot.pendingCount > 0 && semitoneDistance (f, slot.pendingFreq) > 0.35f)
+            slot.pendingCount = 0;
+
+        slot.pendingFreq = f;
+        slot.matched = true;
+
+        const auto required = isHarmonicOfActiveNote (f) ? base + 1 : base;
+
+        if (++slot.pendingCount < required)
+            continue;
+
+        slot.active = true;
+        slot.pendingCount = 0;
+        slot.missCount = 0;
+        slot.hitCount = 0;
+        slot.nominalHz = nominalFrequency (note);
+        slot.trackedHz = f;
+        slot.lastBendSemis = 0.0f;
+
+        const auto raw = ((levelDb + 50.0f) * 0.9f) / 40.0f + 0.1f;
+        const auto velocity = 0.787f + (std::clamp (raw, 0.05f, 1.0f) - 0.787f) * velocitySens;
+
+        events.push_back ({ NoteEvent::noteOn, note, velocity, 0.0f, sampleOffset });
+    }
+}
+
+void PitchTracker::decayNotes (int32_t sampleOffset)
+{
+    for (auto k = kLowestNote; k <= kHighestNote; ++k)
+    {
+        auto& slot = slots[static_cast<size_t> (k)];
+
+        if (slot.matched)
+            continue;
+
+        slot.pendingCount = std::max (slot.pendingCount - 1, 0);
+
+        if (! slot.active)
+            continue;
+
+        if (++slot.missCount >= 2)
+        {
+            slot.active = false;
+            slot.missCount = 0;
+            events.push_back ({ NoteEvent::noteOff, k, 0.0f, 0.0f, sampleOffset });
+        }
+    }
+}
+} // namespace DSP::Core

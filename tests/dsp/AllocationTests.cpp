@@ -1,0 +1,196 @@
+// Proves that processBlock allocates nothing in the steady state: every heap allocation of this
+// executable (operator new and the framework's own malloc calls alike) goes through the C
+// allocation functions below, which count the calls made on the audio thread while it processes.
+
+#include "support/ProcessorRig.h"
+#include "support/Signals.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstddef>
+
+extern "C"
+{
+void* __libc_malloc (size_t);
+void* __libc_calloc (size_t, size_t);
+void* __libc_realloc (void*, size_t);
+void* __libc_memalign (size_t, size_t);
+}
+
+namespace
+{
+thread_local bool counting = false;
+thread_local long allocations = 0;
+
+void noteAllocation()
+{
+    if (counting)
+        ++allocations;
+}
+
+// Counts the allocations made on this thread while it lives.
+class AllocationCount
+{
+public:
+    AllocationCount()
+    {
+        allocations = 0;
+        counting = true;
+    }
+
+    ~AllocationCount() { counting = false; }
+
+    long count() const { return allocations; }
+};
+} // namespace
+
+extern "C"
+{
+void* malloc (size_t size)
+{
+    noteAllocation();
+    return __libc_malloc (size);
+}
+
+void* calloc (size_t count, size_t size)
+{
+    noteAllocation();
+    return __libc_calloc (count, size);
+}
+
+void* realloc (void* pointer, size_t size)
+{
+    noteAllocation();
+    return __libc_realloc (pointer, size);
+}
+
+void* aligned_alloc (size_t alignment, size_t size)
+{
+    noteAllocation();
+    return __libc_memalign (alignment, size);
+}
+
+void* memalign (size_t alignment, size_t size)
+{
+    noteAllocation();
+    return __libc_memalign (alignment, size);
+}
+
+int posix_memalign (void** pointer, size_t alignment, size_t size)
+{
+    noteAllocation();
+    *pointer = __libc_memalign (alignment, size);
+    return *pointer != nullptr ? 0 : ENOMEM;
+}
+}
+
+namespace
+{
+using TestRig::ProcessorRig;
+
+constexpr int blockSize = 512;
+
+TEST (Allocation, CounterSeesOperatorNewMallocAndTheFrameworksBuffers)
+{
+    AllocationCount count;
+    delete new int (1);
+    free (malloc (16));
+    juce::MidiBuffer growing;
+    growing.addEvent (juce::MidiMessage::noteOn (1, 60, 0.5f), 0);
+    EXPECT_GE (count.count(), 3);
+}
+
+// Processes the signal block by block, counting the allocations of every processBlock call.
+long allocationsWhileProcessing (ProcessorRig& rig, const std::vector<float>& signal, juce::MidiBuffer& midi)
+{
+    std::vector<float> left (blockSize), right (blockSize);
+    float* channels[] = { left.data(), right.data() };
+    long total = 0;
+
+    for (size_t start = 0; start + blockSize <= signal.size(); start += blockSize)
+    {
+        std::copy_n (signal.begin() + static_cast<std::ptrdiff_t> (start), blockSize, left.begin());
+        std::copy_n (signal.begin() + static_cast<std::ptrdiff_t> (start), blockSize, right.begin());
+        juce::AudioBuffer<float> buffer (channels, 2, blockSize);
+        midi.clear();
+
+        AllocationCount count;
+        rig.processor.processBlock (buffer, midi);
+        total += count.count();
+    }
+
+    return total;
+}
+
+TEST (Allocation, ProcessBlockAllocatesNothingInEveryModeAndSetting)
+{
+    constexpr double rate = 44100.0;
+
+    // Notes starting, bending (a glide) and ending, over and over, with a chord in between.
+    std::vector<float> signal = TestSignals::glide (rate, 44100, 57.0, 59.0, 10000, 30000, 0.4f);
+    TestSignals::addTone (signal, rate, TestSignals::noteHz (64), 0.2f, 3, 5000, 20000);
+    TestSignals::addTone (signal, rate, TestSignals::noteHz (69), 0.2f, 3, 5000, 20000);
+    signal.resize (60000, 0.0f);
+
+    ProcessorRig rig;
+    rig.prepare (rate, blockSize);
+
+    // The host's MIDI buffer is the host's: it has room, as the framework's wrappers give it.
+    juce::MidiBuffer midi;
+    midi.ensureSize (8192);
+
+    struct Step
+    {
+        const char* name;
+        const char* id;
+        float value;
+    };
+
+    const Step steps[] = {
+        { "normal mode, MPE", nullptr, 0.0f },
+        { "fast mode", "TRACK_MODE", 0.0f },
+        { "accurate mode", "TRACK_MODE", 2.0f },
+        { "MPE off", "MPE_ENABLE", 0.0f },
+        { "MPE on again (set-up resent)", "MPE_ENABLE", 1.0f },
+        { "bend range 48", "BEND_RANGE", 3.0f },
+        { "sine", "SYNTH_WAVE", 0.0f },
+        { "square", "SYNTH_WAVE", 2.0f },
+        { "synth off", "SYNTH_ENABLE", 0.0f },
+        { "MIDI out off", "MIDI_OUT", 0.0f },
+        { "MIDI out on", "MIDI_OUT", 1.0f },
+        { "dry and gains", "DRY_GAIN", -6.0f },
+        { "bypass on", "BYPASS", 1.0f },
+        { "bypass off", "BYPASS", 0.0f },
+        { "back to normal mode", "TRACK_MODE", 1.0f },
+    };
+
+    for (const auto& step : steps)
+    {
+        if (step.id != nullptr)
+            rig.set (step.id, step.value);
+
+        EXPECT_EQ (allocationsWhileProcessing (rig, signal, midi), 0) << step.name;
+    }
+
+    // The signal did exercise the tracker and the synthesiser.
+    EXPECT_GT (rig.processor.engine.tracker.confidence, 0.0f);
+}
+
+TEST (Allocation, ModeChangeWhileNotesSoundAllocatesNothing)
+{
+    ProcessorRig rig;
+    rig.prepare (44100.0, blockSize);
+    juce::MidiBuffer midi;
+    midi.ensureSize (8192);
+
+    const auto tone = TestSignals::tone (44100.0, 16384, 330.0, 0.5f, 4);
+
+    for (const auto mode : { 0.0f, 2.0f, 1.0f, 0.0f })
+    {
+        ASSERT_EQ (allocationsWhileProcessing (rig, tone, midi), 0);
+        ASSERT_GT (rig.processor.engine.makeUiFrame().activeNoteCount, 0);
+        rig.set ("TRACK_MODE", mode);
+    }
+}
+} // namespace

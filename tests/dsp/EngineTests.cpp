@@ -1,0 +1,633 @@
+#include "support/ProcessorRig.h"
+#include "support/Signals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+using namespace TestRig;
+using DSP::Core::NoteEvent;
+using DSP::Core::SoothgageEngine;
+
+constexpr double sampleRate = 44100.0;
+
+std::vector<float> testTone (size_t length = 44100, double hz = 440.0)
+{
+    return TestSignals::tone (sampleRate, length, hz, 0.5f, 3);
+}
+
+std::vector<MidiEvent> noteOns (const std::vector<MidiEvent>& events)
+{
+    std::vector<MidiEvent> out;
+    for (const auto& e : withStatus (events, 0x90))
+        if (e.data2 > 0)
+            out.push_back (e);
+    return out;
+}
+
+// The MIDI without the MPE set-up, which goes out at sample 0 of the block (or piece) that holds
+// the first note and so moves with the block boundaries.
+std::vector<MidiEvent> withoutSetUp (const std::vector<MidiEvent>& events)
+{
+    std::vector<MidiEvent> out;
+    std::copy_if (events.begin(), events.end(), std::back_inserter (out), [] (const MidiEvent& e) { return (e.status & 0xF0) != 0xB0; });
+    return out;
+}
+
+// --- Gains ---------------------------------------------------------------------------------------
+
+struct SmootherCase
+{
+    double rate;
+    double timeMs;
+};
+
+class SmootherCoefficient : public testing::TestWithParam<SmootherCase>
+{
+};
+
+TEST_P (SmootherCoefficient, IsOneMinusExpOfMinusOneOverTheTimeInSamples)
+{
+    const auto& c = GetParam();
+    DSP::Core::GainSmoother smoother;
+    smoother.current = 0.25f;
+    smoother.target = 0.5f;
+    smoother.prepare (c.rate, c.timeMs);
+
+    const auto expected = static_cast<float> (1.0 - std::exp (-1.0 / (c.timeMs * 0.001 * c.rate)));
+    EXPECT_EQ (smoother.coeff, expected);
+    EXPECT_EQ (smoother.current, 0.25f);
+
+    EXPECT_EQ (smoother.next(), 0.25f + (0.5f - 0.25f) * expected);
+}
+
+INSTANTIATE_TEST_SUITE_P (Engine,
+                          SmootherCoefficient,
+                          testing::Values (SmootherCase { 44100.0, 1.0 }, SmootherCase { 44100.0, 5.0 }, SmootherCase { 96000.0, 1.0 },
+                                           SmootherCase { 96000.0, 5.0 }));
+
+TEST (Engine, PrepareSetsTheFourSmoothers)
+{
+    ProcessorRig rig;
+    rig.prepare (44100.0);
+    const auto& e = rig.processor.engine;
+
+    EXPECT_NEAR (e.inputGain.coeff, 0.0224f, 1.0e-4f);
+    EXPECT_NEAR (e.synthGain.coeff, 0.00452f, 1.0e-5f);
+    EXPECT_EQ (e.dryGain.coeff, e.synthGain.coeff);
+    EXPECT_EQ (e.outputGain.coeff, e.inputGain.coeff);
+    EXPECT_EQ (e.inputGain.timeMs, 1.0);
+    EXPECT_EQ (e.synthGain.timeMs, 5.0);
+}
+
+struct GainTargetCase
+{
+    const char* id;
+    float decibels;
+    bool synthEnable;
+    float expected;
+};
+
+class GainTarget : public testing::TestWithParam<GainTargetCase>
+{
+};
+
+TEST_P (GainTarget, IsTenToTheDecibelsOverTwenty)
+{
+    const auto& c = GetParam();
+    SoothgageEngine engine;
+    SoothgageEngine::Parameters p;
+    p.synthEnable = c.synthEnable;
+    const std::string id = c.id;
+
+    if (id == "dry")
+        p.dryGainDb = c.decibels;
+    else if (id == "synth")
+        p.synthGainDb = c.decibels;
+    else if (id == "input")
+        p.inputGainDb = c.decibels;
+    else
+        p.outputGainDb = c.decibels;
+
+    engine.updateParameters (p);
+
+    const auto actual = id == "dry"     ? engine.dryGain.target
+                        : id == "synth" ? engine.synthGain.target
+                        : id == "input" ? engine.inputGain.target
+                                        : engine.outputGain.target;
+    EXPECT_EQ (actual, c.expected);
+    EXPECT_EQ (engine.dryGain.current, 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P (Engine,
+                          GainTarget,
+                          testing::Values (GainTargetCase { "dry", -48.0f, true, 0.0f },
+                                           GainTargetCase { "dry", -47.9f, true, 0.0f },
+                                           GainTargetCase { "dry", -47.8f, true, std::pow (10.0f, 0.05f * -47.8f) },
+                                           GainTargetCase { "dry", 0.0f, true, 1.0f },
+                                           GainTargetCase { "synth", -6.0f, true, std::pow (10.0f, -0.3f) },
+                                           GainTargetCase { "synth", 6.0f, false, 0.0f },
+                                           GainTargetCase { "input", 24.0f, true, std::pow (10.0f, 1.2f) },
+                                           GainTargetCase { "output", -48.0f, true, std::pow (10.0f, 0.05f * -48.0f) }));
+
+TEST (Engine, FirstBlockAfterPrepareGlidesFromThePreviouslyAppliedGains)
+{
+    ProcessorRig rig;
+    rig.set ("DRY_GAIN", 0.0f);
+    rig.set ("OUTPUT_GAIN", -12.0f);
+    rig.set ("SYNTH_ENABLE", 0.0f);
+    rig.prepare();
+
+    const auto& e = rig.processor.engine;
+    const auto dryCoeff = e.dryGain.coeff;
+    const auto outputCoeff = e.outputGain.coeff;
+    const auto outputTarget = std::pow (10.0f, 0.05f * -12.0f);
+
+    // Never processed before: the default record's gains (dry off, output 0 dB) are the start.
+    std::vector<float> dc (4410, 0.5f);
+    std::vector<std::vector<float>> out;
+    rig.runStereo (dc, 441, &out);
+
+    const auto firstDry = 0.0f + (1.0f - 0.0f) * dryCoeff;
+    const auto firstOutput = 1.0f + (outputTarget - 1.0f) * outputCoeff;
+    EXPECT_EQ (out[0][0], (0.5f * firstDry + 0.0f) * firstOutput);
+    EXPECT_NEAR (out[0].back(), 0.5f * outputTarget, 1.0e-5f);
+    EXPECT_EQ (out[0], out[1]);
+
+    // Prepared again with unchanged parameters: the gains start where they were applied.
+    rig.prepare();
+    rig.runStereo (dc, 441, &out);
+    EXPECT_NEAR (out[0][0], 0.5f * outputTarget, 1.0e-6f);
+}
+
+TEST (Engine, SwitchingTheSynthOnFadesInNotesAlreadySounding)
+{
+    ProcessorRig rig;
+    rig.set ("SYNTH_ENABLE", 0.0f);
+    rig.prepare();
+
+    std::vector<std::vector<float>> out;
+    const auto events = rig.runStereo (testTone (22050), 512, &out);
+    ASSERT_EQ (noteOns (events).size(), 1u);
+    // Synth off and dry off: silence (the synth gain has glided from its start of −6 dB to almost
+    // nothing before the note starts), although a voice plays.
+    EXPECT_LT (*std::max_element (out[0].begin(), out[0].end()), 1.0e-5f);
+    EXPECT_TRUE (rig.processor.engine.synth.getVoice (0)->isVoiceActive());
+
+    rig.set ("SYNTH_ENABLE", 1.0f);
+    rig.runStereo (testTone (2048), 2048, &out);
+
+    // The voice sounds at once, growing over the 5 ms smoother.
+    auto earlyPeak = 0.0f, latePeak = 0.0f;
+    for (size_t i = 0; i < 64; ++i)
+        earlyPeak = std::max (earlyPeak, std::abs (out[0][i]));
+    for (size_t i = 1024; i < 2048; ++i)
+        latePeak = std::max (latePeak, std::abs (out[0][i]));
+    EXPECT_GT (earlyPeak, 0.0f);
+    EXPECT_LT (earlyPeak, 0.5f * latePeak);
+}
+
+// --- Block flow ----------------------------------------------------------------------------------
+
+TEST (Engine, ToneBecomesAnMpeNoteOnAtTheFifthFrameInNormalMode)
+{
+    ProcessorRig rig;
+    rig.prepare();
+
+    const auto events = rig.runStereo (testTone(), 512);
+    const auto ons = noteOns (events);
+
+    ASSERT_EQ (ons.size(), 1u);
+    EXPECT_EQ (ons[0].position, 5 * 512 - 1);
+    EXPECT_EQ (ons[0].status, 0x91); // the first member channel
+    EXPECT_EQ (ons[0].data1, 69);
+    EXPECT_TRUE (withStatus (events, 0x80).empty());
+
+    const auto frame = rig.processor.engine.makeUiFrame();
+    EXPECT_EQ (frame.activeNoteCount, 1);
+    EXPECT_EQ (frame.noteMaskLow, 0u);
+    EXPECT_EQ (frame.noteMaskHigh, uint64_t { 1 } << (69 - 64));
+    EXPECT_EQ (frame.latencyMs, static_cast<float> (2560.0 / 44100.0 * 1000.0));
+    EXPECT_GT (frame.confidence, 0.5f);
+}
+
+TEST (Engine, MonoMixdownIsTheAverageOfAllChannels)
+{
+    ProcessorRig rig;
+    rig.prepare();
+
+    // Opposite channels cancel: nothing to track.
+    auto left = testTone();
+    auto right = left;
+    for (auto& x : right)
+        x = -x;
+    std::vector<std::vector<float>> channels { left, right };
+    EXPECT_TRUE (noteOns (rig.run (channels, 512)).empty());
+
+    // One channel alone is tracked at half its level.
+    std::vector<std::vector<float>> oneSided { left, std::vector<float> (left.size(), 0.0f) };
+    EXPECT_EQ (noteOns (rig.run (oneSided, 512)).size(), 1u);
+}
+
+TEST (Engine, EveryBlockPublishesOneReadingAndOneMeterFrame)
+{
+    ProcessorRig rig;
+    rig.prepare();
+    auto& e = rig.processor.engine;
+
+    std::vector<std::vector<float>> empty { {}, {} };
+    rig.run (empty, 512);
+
+    DSP::Core::UiFrame reading;
+    ASSERT_TRUE (e.uiFrames.pop (reading));
+    EXPECT_EQ (reading.activeNoteCount, 0);
+    DSP::Core::MeterFrame meter { 1.0f, 1.0f, 1.0f, 1.0f };
+    ASSERT_TRUE (e.meterFrames.pop (meter));
+    EXPECT_EQ (meter.peak0, 0.0f);
+    EXPECT_EQ (meter.rms1, 0.0f);
+
+    rig.set ("DRY_GAIN", 0.0f);
+    rig.prepare();
+    std::vector<float> ramp (512);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = static_cast<float> (i) / 1024.0f;
+    std::vector<std::vector<float>> out;
+    rig.runStereo (ramp, 512, &out);
+
+    ASSERT_TRUE (e.meterFrames.pop (meter));
+    auto sum = 0.0;
+    for (const auto x : out[0])
+        sum += static_cast<double> (x * x);
+    EXPECT_EQ (meter.peak0, out[0].back());
+    EXPECT_EQ (meter.rms0, static_cast<float> (std::sqrt (sum / 512.0)));
+    EXPECT_EQ (meter.peak1, meter.peak0);
+    EXPECT_FALSE (e.meterFrames.pop (meter));
+}
+
+TEST (Engine, StereoBlockOnAMonoPreparedEngineTakesSynthChannelZeroTwice)
+{
+    ProcessorRig rig;
+    juce::AudioProcessor::BusesLayout mono;
+    mono.inputBuses.add (juce::AudioChannelSet::mono());
+    mono.outputBuses.add (juce::AudioChannelSet::mono());
+    ASSERT_TRUE (rig.processor.setBusesLayout (mono));
+    rig.prepare();
+    ASSERT_EQ (rig.processor.engine.numChannels, 1);
+    ASSERT_EQ (rig.processor.engine.synthBuffer.getNumChannels(), 1);
+
+    std::vector<std::vector<float>> out;
+    rig.runStereo (testTone (22050), 512, &out);
+
+    EXPECT_GT (*std::max_element (out[1].begin(), out[1].end()), 0.01f);
+    EXPECT_EQ (out[0], out[1]);
+}
+
+TEST (Engine, BlockSizesDoNotChangeTheMidi)
+{
+    // Two notes overlapping, then a gap: positions are counted across blocks.
+    std::vector<float> signal (60000, 0.0f);
+    TestSignals::addTone (signal, sampleRate, TestSignals::noteHz (52), 0.3f, 4, 0, 30000);
+    TestSignals::addTone (signal, sampleRate, TestSignals::noteHz (71), 0.3f, 3, 10000, 30000);
+
+    ProcessorRig reference;
+    reference.prepare (sampleRate, static_cast<int> (signal.size()));
+    const auto expected = reference.runStereo (signal, signal.size());
+    ASSERT_GE (noteOns (expected).size(), 2u);
+    ASSERT_GE (withStatus (expected, 0x80).size(), 2u);
+    ASSERT_FALSE (withStatus (expected, 0xE0).empty());
+
+    // The MPE set-up goes out at the start of the block of the first note, wherever that falls.
+    for (const size_t blockSize : { size_t { 1 }, size_t { 7 }, size_t { 511 }, size_t { 4096 } })
+    {
+        ProcessorRig rig;
+        rig.prepare (sampleRate, 4096);
+        const auto events = rig.runStereo (signal, blockSize);
+        EXPECT_EQ (withoutSetUp (events), withoutSetUp (expected)) << "blocks of " << blockSize;
+
+        ASSERT_EQ (withStatus (events, 0xB0).size(), 12u);
+        const auto block = static_cast<int> (blockSize);
+        EXPECT_EQ (events[0].position, (noteOns (expected)[0].position / block) * block);
+    }
+}
+
+TEST (Engine, BlockLongerThanPreparedIsProcessedInPiecesWithTheSameMidi)
+{
+    const auto signal = testTone (20000);
+
+    ProcessorRig inSize;
+    inSize.prepare (sampleRate, 256);
+    const auto expected = inSize.runStereo (signal, 256);
+    ASSERT_EQ (noteOns (expected).size(), 1u);
+
+    // Prepared for 256 samples, or with no block size at all (pieces of one sample), then given
+    // blocks of 5000.
+    for (const auto prepared : { 256, 0 })
+    {
+        ProcessorRig oversized;
+        oversized.prepare (sampleRate, prepared);
+        std::vector<std::vector<float>> out;
+        const auto events = oversized.runStereo (signal, 5000, &out);
+        EXPECT_EQ (withoutSetUp (events), withoutSetUp (expected)) << prepared;
+        EXPECT_EQ (withStatus (events, 0xB0).size(), 12u) << prepared;
+
+        // One reading per host block, and the synthesiser sounded through every piece.
+        auto frames = 0;
+        DSP::Core::UiFrame reading;
+        while (oversized.processor.engine.uiFrames.pop (reading))
+            ++frames;
+        EXPECT_EQ (frames, 4) << prepared;
+        EXPECT_GT (*std::max_element (out[0].begin() + 15000, out[0].end()), 0.01f) << prepared;
+    }
+}
+
+TEST (Engine, BlockBeforePrepareLeavesTheAudioAlone)
+{
+    ProcessorRig rig;
+    std::vector<std::vector<float>> out;
+    const auto signal = testTone (1024);
+    EXPECT_TRUE (rig.runStereo (signal, 512, &out).empty());
+    EXPECT_EQ (out[0], signal);
+}
+
+// --- Mode changes --------------------------------------------------------------------------------
+
+TEST (Engine, ModeChangeEndsSoundingNotesAtSampleZeroOfTheNextBlockWithSamples)
+{
+    ProcessorRig rig;
+    rig.prepare();
+    const auto events = rig.runStereo (testTone (8192), 512);
+    ASSERT_EQ (noteOns (events).size(), 1u);
+    const auto channel = noteOns (events)[0].status & 0x0F;
+
+    rig.set ("TRACK_MODE", 0.0f);
+
+    // A block without samples carries nothing to the host: its note-offs wait for the next block.
+    std::vector<std::vector<float>> empty { {}, {} };
+    EXPECT_TRUE (rig.run (empty, 512).empty());
+
+    const auto next = rig.runStereo (std::vector<float> (512, 0.0f), 512);
+    ASSERT_FALSE (next.empty());
+    EXPECT_EQ (next[0], (MidiEvent { 0, 0x80 | channel, 69, 0 }));
+    EXPECT_EQ (rig.processor.engine.tracker.mode, 0);
+    EXPECT_EQ (rig.processor.engine.makeUiFrame().latencyMs, static_cast<float> (1024.0 / 44100.0 * 1000.0));
+}
+
+// --- Bypass --------------------------------------------------------------------------------------
+
+struct BypassCase
+{
+    bool midiOut;
+    bool mpe;
+    int allNotesOffMessages;
+};
+
+class Bypass : public testing::TestWithParam<BypassCase>
+{
+};
+
+TEST_P (Bypass, SendsAllNotesOffOnceAndPassesTheAudioUntouched)
+{
+    const auto& c = GetParam();
+    ProcessorRig rig;
+    rig.set ("MIDI_OUT", c.midiOut ? 1.0f : 0.0f);
+    rig.set ("MPE_ENABLE", c.mpe ? 1.0f : 0.0f);
+    rig.prepare();
+    auto& e = rig.processor.engine;
+
+    rig.runStereo (testTone (8192), 512);
+    ASSERT_TRUE (e.tracker.slots[69].active);
+    DSP::Core::UiFrame reading;
+    while (e.uiFrames.pop (reading)) {}
+    DSP::Core::MeterFrame meter;
+    while (e.meterFrames.pop (meter)) {}
+
+    rig.set ("BYPASS", 1.0f);
+    const auto input = testTone (1024);
+    std::vector<std::vector<float>> out;
+    const auto first = rig.runStereo (input, 512, &out);
+
+    ASSERT_EQ (first.size(), static_cast<size_t> (c.allNotesOffMessages));
+    for (size_t i = 0; i < first.size(); ++i)
+        EXPECT_EQ (first[i], (MidiEvent { 0, 0xB0 | static_cast<int> (i), 0x7B, 0x00 }));
+
+    EXPECT_EQ (out[0], input);
+    EXPECT_EQ (out[1], input);
+    EXPECT_FALSE (e.tracker.slots[69].active);
+    EXPECT_FALSE (e.synth.getVoice (0)->isVoiceActive());
+    EXPECT_EQ (e.memberChannelNote[2], -1);
+
+    // No readings while bypassed, but one meter frame per block.
+    EXPECT_FALSE (e.uiFrames.pop (reading));
+    auto meters = 0;
+    while (e.meterFrames.pop (meter))
+        ++meters;
+    EXPECT_EQ (meters, 2);
+
+    // Later bypassed blocks send nothing, and the smoothers stand still.
+    const auto outputGain = e.outputGain.current;
+    EXPECT_TRUE (rig.runStereo (testTone (8192), 512).empty());
+    EXPECT_EQ (e.outputGain.current, outputGain);
+
+    // Back on: tracking starts again from an empty ring and needs the full onset count.
+    rig.set ("BYPASS", 0.0f);
+    rig.set ("MIDI_OUT", 1.0f);
+    const auto resumed = rig.runStereo (testTone (8192), 512);
+    ASSERT_EQ (noteOns (resumed).size(), 1u);
+    EXPECT_EQ (noteOns (resumed)[0].position, 5 * 512 - 1);
+    EXPECT_TRUE (e.uiFrames.pop (reading));
+}
+
+INSTANTIATE_TEST_SUITE_P (Engine,
+                          Bypass,
+                          testing::Values (BypassCase { true, true, 16 }, BypassCase { true, false, 1 }, BypassCase { false, true, 0 },
+                                           BypassCase { false, false, 0 }));
+
+TEST (Engine, ReleaseStopsVoicesAndForgetsNotesWithoutMidi)
+{
+    ProcessorRig rig;
+    rig.prepare();
+    rig.runStereo (testTone (8192), 512);
+    auto& e = rig.processor.engine;
+    ASSERT_TRUE (e.synth.getVoice (0)->isVoiceActive());
+
+    e.bypassLatched = true;
+    e.mpeSetupPending = false;
+    rig.processor.releaseResources();
+
+    EXPECT_FALSE (e.synth.getVoice (0)->isVoiceActive());
+    EXPECT_FALSE (e.tracker.slots[69].active);
+    EXPECT_EQ (e.noteChannel[69], 0);
+    EXPECT_FALSE (e.bypassLatched);
+    EXPECT_FALSE (e.mpeSetupPending);
+}
+
+// --- MIDI conversion -----------------------------------------------------------------------------
+
+class MidiConversion : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        engine.tracker.prepare (sampleRate);
+        engine.engineMidi.ensureSize (512);
+        engine.resetChannels();
+    }
+
+    std::vector<MidiEvent> convert (std::vector<NoteEvent> events)
+    {
+        engine.tracker.events = std::move (events);
+        engine.eventsToMidi();
+        return eventsOf (engine.engineMidi);
+    }
+
+    static NoteEvent on (int note, int offset = 10, float velocity = 0.787f)
+    {
+        return { NoteEvent::noteOn, note, velocity, 0.0f, offset };
+    }
+
+    static NoteEvent off (int note, int offset = 20)
+    {
+        return { NoteEvent::noteOff, note, 0.0f, 0.0f, offset };
+    }
+
+    SoothgageEngine engine;
+};
+
+TEST_F (MidiConversion, FirstMpeNoteIsPrecededByTheZoneSetUpAtSampleZero)
+{
+    const auto events = convert ({ off (50, 0), on (60, 100) });
+
+    const std::vector<MidiEvent> expected {
+        { 0, 0x80, 50, 0 },                                                                                  // already at 0
+        { 0, 0xB0, 100, 6 },  { 0, 0xB0, 101, 0 }, { 0, 0xB0, 6, 15 }, { 0, 0xB0, 38, 0 },                    // zone
+        { 0, 0xB0, 100, 0 },  { 0, 0xB0, 101, 0 }, { 0, 0xB0, 6, 12 }, { 0, 0xB0, 38, 0 },                    // manager range
+        { 0, 0xB1, 100, 0 },  { 0, 0xB1, 101, 0 }, { 0, 0xB1, 6, 12 }, { 0, 0xB1, 38, 0 },                    // member range
+        { 100, 0xE1, 0, 64 }, { 100, 0x91, 60, 100 },
+    };
+    EXPECT_EQ (events, expected);
+    EXPECT_FALSE (engine.mpeSetupPending);
+
+    // Not again until MPE or the bend range changes.
+    EXPECT_EQ (convert ({ on (62) }).size(), 2u);
+    auto p = engine.params;
+    p.bendRange = 48;
+    engine.updateParameters (p);
+    const auto again = convert ({ on (64) });
+    ASSERT_EQ (again.size(), 14u);
+    EXPECT_EQ (again[10], (MidiEvent { 0, 0xB1, 6, 48 }));
+}
+
+TEST_F (MidiConversion, MemberChannelsAreTakenLowestFirstAndTheSixteenthIsOverwritten)
+{
+    std::vector<NoteEvent> ons;
+    for (int i = 0; i < 16; ++i)
+        ons.push_back (on (40 + i));
+    const auto events = withStatus (convert (ons), 0x90);
+
+    ASSERT_EQ (events.size(), 16u);
+    for (int i = 0; i < 15; ++i)
+        EXPECT_EQ (events[static_cast<size_t> (i)].status, 0x91 + i);
+    EXPECT_EQ (events[15].status, 0x9F);
+    EXPECT_EQ (engine.memberChannelNote[16], 55);
+
+    // The displaced note still ends on channel 16; the channel stays owned by the newer note.
+    EXPECT_EQ (convert ({ off (54) }), (std::vector<MidiEvent> { { 20, 0x8F, 54, 0 } }));
+    EXPECT_EQ (engine.memberChannelNote[16], 55);
+
+    // A freed channel is reused, lowest first.
+    convert ({ off (43), off (41) });
+    EXPECT_EQ (withStatus (convert ({ on (80) }), 0x90)[0].status, 0x92);
+    EXPECT_EQ (withStatus (convert ({ on (81) }), 0x90)[0].status, 0x94);
+}
+
+TEST_F (MidiConversion, WithoutMpeNotesGoToChannelOneAndBendsOnlyWhileOneNoteSounds)
+{
+    auto p = engine.params;
+    p.mpeEnable = false;
+    engine.updateParameters (p);
+
+    EXPECT_EQ (convert ({ on (60, 5, 1.0f) }), (std::vector<MidiEvent> { { 5, 0x90, 60, 127 } }));
+
+    const NoteEvent bend { NoteEvent::pitchBend, 60, 0.0f, 6.0f, 7 };
+    engine.tracker.slots[60].active = true;
+    EXPECT_EQ (convert ({ bend }), (std::vector<MidiEvent> { { 7, 0xE0, 0, 96 } }));
+
+    engine.tracker.slots[64].active = true;
+    EXPECT_TRUE (convert ({ bend }).empty());
+
+    // A note that went out on a member channel ends there after MPE is switched off.
+    engine.noteChannel[64] = 5;
+    engine.memberChannelNote[5] = 64;
+    EXPECT_EQ (convert ({ off (64) }), (std::vector<MidiEvent> { { 20, 0x84, 64, 0 } }));
+    EXPECT_EQ (engine.memberChannelNote[5], -1);
+    EXPECT_TRUE (engine.mpeSetupPending);
+}
+
+struct WheelCase
+{
+    int32_t bendRange;
+    float semitones;
+    int value;
+};
+
+class PitchWheel : public testing::TestWithParam<WheelCase>
+{
+};
+
+TEST_P (PitchWheel, IsTheNearestStepOfTheBendRangeClamped)
+{
+    const auto& c = GetParam();
+    SoothgageEngine engine;
+    engine.resetChannels();
+    engine.params.bendRange = c.bendRange;
+    engine.noteChannel[60] = 3;
+    engine.tracker.events = { { NoteEvent::pitchBend, 60, 0.0f, c.semitones, 0 } };
+    engine.eventsToMidi();
+
+    EXPECT_EQ (eventsOf (engine.engineMidi), (std::vector<MidiEvent> { { 0, 0xE2, c.value & 0x7F, c.value >> 7 } }));
+}
+
+INSTANTIATE_TEST_SUITE_P (MidiConversion,
+                          PitchWheel,
+                          testing::Values (WheelCase { 12, 12.0f, 16383 },
+                                           WheelCase { 12, -12.0f, 0 },
+                                           WheelCase { 12, 0.0f, 8192 },
+                                           WheelCase { 2, 1.0f, 12288 },
+                                           WheelCase { 2, -3.0f, 0 },
+                                           WheelCase { 48, 0.5f, 8277 },        // 85.33 rounds down
+                                           WheelCase { 2, 3.0f / 8192.0f, 8194 },  // 1.5 steps: ties to even
+                                           WheelCase { 2, 5.0f / 8192.0f, 8194 })); // 2.5 steps: ties to even
+
+struct VelocityCase
+{
+    float velocity;
+    int midi;
+};
+
+class MidiVelocity : public testing::TestWithParam<VelocityCase>
+{
+};
+
+TEST_P (MidiVelocity, IsTheNearestOf127StepsAtLeastOne)
+{
+    const auto& c = GetParam();
+    SoothgageEngine engine;
+    engine.resetChannels();
+    engine.params.mpeEnable = false;
+    engine.tracker.events = { { NoteEvent::noteOn, 60, c.velocity, 0.0f, 0 } };
+    engine.eventsToMidi();
+
+    EXPECT_EQ (eventsOf (engine.engineMidi), (std::vector<MidiEvent> { { 0, 0x90, 60, c.midi } }));
+}
+
+INSTANTIATE_TEST_SUITE_P (MidiConversion,
+                          MidiVelocity,
+                          testing::Values (VelocityCase { 0.787f, 100 },
+                                           VelocityCase { 0.0f, 1 },
+                                           VelocityCase { 0.05f, 6 },
+                                           VelocityCase { 1.0f, 127 },
+                                           VelocityCase { 1.5f, 127 },
+                                           VelocityCase { 0.5f, 64 })); // 63.5: ties to even
+} // namespace
