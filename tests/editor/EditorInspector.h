@@ -17,6 +17,7 @@ struct PluginEditorInspector
     Soothgage::TruthMeter& truthMeter() const { return editor.truthMeter; }
     juce::Label& confidenceLabel() const { return editor.confidenceLabel; }
     juce::Label& latencyLabel() const { return editor.latencyLabel; }
+    const DSP::Core::UiFrame& lastFrame() const { return editor.lastFrame; }
 
     juce::ComboBox& modeBox() const { return editor.modeBox; }
     juce::ComboBox& waveBox() const { return editor.waveBox; }

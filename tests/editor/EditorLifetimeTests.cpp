@@ -36,16 +36,6 @@ public:
     explicit AudioThread (PluginProcessor& p) : processor (p)
     {
         processor.prepareToPlay (sampleRate, blockSize);
-
-        // Until the processor publishes readings itself, this thread does it in its place, so the
-        // ring always has exactly one writer.
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        juce::MidiBuffer midi;
-        buffer.clear();
-        processor.processBlock (buffer, midi);
-        DSP::Core::UiFrame probe;
-        publishesItself = processor.engine.uiFrames.pop (probe);
-
         thread = std::thread ([this] { run(); });
     }
 
@@ -68,22 +58,19 @@ private:
 
         for (auto block = 0; running; ++block)
         {
-            // A plucked A3: 220 Hz, fading.
-            for (auto i = 0; i < blockSize; ++i, phase += 220.0f / (float) sampleRate)
+            // A steady A3 (220 Hz).
+            for (auto i = 0; i < blockSize; ++i)
+            {
                 for (auto ch = 0; ch < 2; ++ch)
                     buffer.setSample (ch, i, 0.4f * std::sin (juce::MathConstants<float>::twoPi * phase));
 
+                phase += 220.0f / (float) sampleRate;
+                phase -= std::floor (phase);
+            }
+
+            // Each block publishes one reading into the ring the editor drains.
             midi.clear();
             processor.processBlock (buffer, midi);
-
-            if (! publishesItself)
-            {
-                DSP::Core::UiFrame frame;
-                frame.confidence = 0.5f + 0.5f * std::sin ((float) block * 0.1f);
-                frame.latencyMs = 58.05f;
-                frame.noteMaskLow = uint64_t { 1 } << (block % 64);
-                processor.engine.uiFrames.push (frame);
-            }
 
             // Host automation arrives on the audio thread.
             if (block % 8 == 0)
@@ -97,7 +84,6 @@ private:
     static constexpr int blockSize = 256;
 
     PluginProcessor& processor;
-    bool publishesItself = false;
     std::atomic<bool> running { true };
     std::thread thread;
 };

@@ -1,8 +1,11 @@
 #include "EditorInspector.h"
 #include "Pixels.h"
 
+#include "processor/ParameterIds.h"
+
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <utility>
@@ -221,5 +224,66 @@ TEST (TickOnAReopenedEditor, StartsWithAnEmptyChartAndTheNeedleAtRest)
     EXPECT_EQ (inspect.stripChart().getWriteIndex(), 0);
     EXPECT_EQ (inspect.truthMeter().getDisplayed(), 0.0f);
     EXPECT_EQ (inspect.latencyLabel().getText(), "");
+}
+
+TEST (TickWhileBypassed, TheProcessorPublishesNothingSoTheReadingHoldsWhileTheChartScrolls)
+{
+    PluginProcessor processor;
+    processor.prepareToPlay (44100.0, 512);
+    std::unique_ptr<PluginEditor> editor { dynamic_cast<PluginEditor*> (processor.createEditorIfNeeded()) };
+    const PluginEditorInspector inspect { *editor };
+    auto& ring = processor.engine.uiFrames;
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    auto phase = 0.0f;
+    const auto processBlocks = [&] (int count)
+    {
+        for (auto block = 0; block < count; ++block)
+        {
+            for (auto i = 0; i < buffer.getNumSamples(); ++i, phase += 220.0f / 44100.0f)
+                for (auto ch = 0; ch < 2; ++ch)
+                    buffer.setSample (ch, i, 0.5f * std::sin (juce::MathConstants<float>::twoPi * phase));
+
+            midi.clear();
+            processor.processBlock (buffer, midi);
+        }
+    };
+
+    processBlocks (40);
+    editor->timerCallback();
+    const auto readout = inspect.latencyLabel().getText();
+    const auto target = inspect.truthMeter().getTarget();
+    const auto last = inspect.lastFrame();
+    ASSERT_TRUE (readout.startsWith ("LAT ")) << readout;
+    ASSERT_NE (last.noteMaskLow | last.noteMaskHigh, 0u) << "the A3 should sound when bypass starts";
+
+    auto& bypass = *processor.apvts.getParameter (ParameterIds::BYPASS);
+    bypass.setValueNotifyingHost (1.0f);
+    const auto published = ring.writeIndex.load();
+    const auto columns = inspect.stripChart().getWriteIndex();
+
+    for (auto tick = 0; tick < 5; ++tick)
+    {
+        processBlocks (3);
+        editor->timerCallback();
+    }
+
+    EXPECT_EQ (ring.writeIndex.load(), published);
+    EXPECT_EQ (inspect.latencyLabel().getText(), readout);
+    EXPECT_EQ (inspect.truthMeter().getTarget(), target);
+    EXPECT_EQ (inspect.lastFrame().noteMaskLow, last.noteMaskLow);
+    EXPECT_EQ (inspect.lastFrame().noteMaskHigh, last.noteMaskHigh);
+    EXPECT_EQ (inspect.stripChart().getWriteIndex(), (columns + 5) % 256);
+
+    // Back from bypass, readings flow again.
+    bypass.setValueNotifyingHost (0.0f);
+    processBlocks (1);
+    EXPECT_NE (ring.writeIndex.load(), published);
+    editor->timerCallback();
+    UiFrame left;
+    EXPECT_FALSE (ring.pop (left));
+
+    processor.releaseResources();
 }
 } // namespace
