@@ -82,7 +82,8 @@ TEST_F (Vst3Host, ExposesTheThirteenParametersInOrderWithTheirTexts)
 
 TEST_F (Vst3Host, ShowsThePanelAtItsDesignSize)
 {
-    // The host's window for the plug-in's view takes the size the view asks for: the panel's.
+    // The host's window for the plug-in's view takes the size the view asks for: the panel's
+    // (a generic editor would be at most 400 high).
     std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
     ASSERT_NE (editor, nullptr);
     EXPECT_EQ (editor->getWidth(), 720);
