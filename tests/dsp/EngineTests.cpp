@@ -75,9 +75,9 @@ class SmootherAtAnUnusableRate : public testing::TestWithParam<double>
 
 TEST_P (SmootherAtAnUnusableRate, StepsStraightToItsTargetAndStaysFinite)
 {
-    // A host may announce a NaN, negative, zero or infinite rate. A glide toward the target is
-    // then meaningless; a NaN or negative coefficient would make every later gain NaN or grow
-    // without bound, and a zero one would freeze the gain.
+    // A host may announce a NaN, negative, zero or infinite rate, where a glide means nothing: a
+    // NaN or negative coefficient would make every later gain NaN or grow without bound, and a
+    // zero coefficient would freeze the gain.
     DSP::Core::GainSmoother smoother;
     smoother.current = 0.25f;
     smoother.prepare (GetParam(), 1.0);

@@ -551,9 +551,9 @@ INSTANTIATE_TEST_SUITE_P (Tracker,
 
 TEST (Tracker, SampleRateThatMakesNoSenseFindsNothingAndKeepsEveryBinComputable)
 {
-    // A host may announce any rate. Bin quotients then become infinite or NaN; a bin and its
-    // neighbours up to six away must still be ordinary integers (never the overflowing result of
-    // converting an infinity), and nothing may be found.
+    // A host may announce any rate. Bin quotients then become infinite, NaN or too large for an
+    // integer; a bin and its neighbours up to six away must still be ordinary integers (never the
+    // result of an overflowing conversion), and nothing may be found.
     for (const auto rate : { 0.0, -44100.0, 1.0e-3, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() })
     {
         for (int mode = 0; mode < 3; ++mode)
