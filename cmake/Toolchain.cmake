@@ -18,7 +18,9 @@ if(SOOTHGAGE_SANITIZER)
     add_compile_options(-fsanitize=${SOOTHGAGE_SANITIZER} -fno-omit-frame-pointer -g)
     add_link_options(-fsanitize=${SOOTHGAGE_SANITIZER})
     if(SOOTHGAGE_SANITIZER MATCHES "undefined")
-        add_compile_options(-fno-sanitize-recover=undefined)
+        # gcc leaves float-to-integer overflow out of "undefined"; the engine converts a lot.
+        add_compile_options(-fsanitize=float-cast-overflow -fno-sanitize-recover=undefined,float-cast-overflow)
+        add_link_options(-fsanitize=float-cast-overflow)
     endif()
 endif()
 
