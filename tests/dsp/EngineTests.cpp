@@ -18,15 +18,6 @@ std::vector<float> testTone (size_t length = 44100, double hz = 440.0)
     return TestSignals::tone (sampleRate, length, hz, 0.5f, 3);
 }
 
-std::vector<MidiEvent> noteOns (const std::vector<MidiEvent>& events)
-{
-    std::vector<MidiEvent> out;
-    for (const auto& e : withStatus (events, 0x90))
-        if (e.data2 > 0)
-            out.push_back (e);
-    return out;
-}
-
 // The MIDI without the MPE set-up, which goes out at sample 0 of the block (or piece) that holds
 // the first note and so moves with the block boundaries.
 std::vector<MidiEvent> withoutSetUp (const std::vector<MidiEvent>& events)
