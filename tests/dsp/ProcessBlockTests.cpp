@@ -19,20 +19,23 @@ using namespace TestRig;
 
 constexpr double sampleRate = 44100.0;
 
-// A4 with three harmonics between toneStart and toneEnd, silence around it: A4 is resolved by the
-// short spectrum of every mode, so the tracker reports this one note and nothing else while the
-// tone holds.
+// A4 with three harmonics between toneStart and toneEnd, silence around it. A4 is resolved by the
+// short spectrum of every mode, and the tone fades out over 50 ms instead of stopping dead (which
+// would splatter into other notes), so the tracker reports this one note and nothing else.
 constexpr size_t toneStart = 3000;
 constexpr size_t toneEnd = 60000;
 constexpr size_t phraseLength = 70000;
 constexpr float toneAmplitude = 0.3f;
 constexpr int toneHarmonics = 3;
+constexpr size_t fadeLength = 2205;
 
 std::vector<float> phrase (double cents = 0.0)
 {
     std::vector<float> signal (phraseLength, 0.0f);
     TestSignals::addTone (signal, sampleRate, TestSignals::noteHz (69.0 + cents / 100.0), toneAmplitude, toneHarmonics, toneStart,
                           toneEnd - toneStart);
+    for (size_t i = 0; i < fadeLength; ++i)
+        signal[toneEnd - fadeLength + i] *= static_cast<float> (0.5 + 0.5 * std::cos (TestSignals::twoPi * 0.5 * static_cast<double> (i) / fadeLength));
     return signal;
 }
 
@@ -49,6 +52,11 @@ int hopOf (int mode)
 double centsBetween (double hz, double referenceHz)
 {
     return 1200.0 * std::log2 (hz / referenceHz);
+}
+
+int blockStartOf (int position, size_t blockSize)
+{
+    return position / static_cast<int> (blockSize) * static_cast<int> (blockSize);
 }
 
 std::vector<MidiEvent> between (const std::vector<MidiEvent>& events, size_t from, size_t to)
@@ -125,10 +133,9 @@ class ToneThroughProcessBlock : public testing::TestWithParam<NoteOnCase>
 {
 };
 
-// The tone becomes exactly one note: the MPE set-up at the start of the block that holds the
-// note-on, the centred wheel and the note-on at the onset frame, nothing else while the tone
-// holds, and the note-off on the same channel two missed frames after the tone has left the
-// analysis window.
+// The tone becomes exactly one note and nothing else: the MPE set-up at the start of the block
+// that holds the note-on, the centred wheel and the note-on at the onset frame, and the note-off
+// on the same channel at most two missed frames after the tone has left the analysis window.
 TEST_P (ToneThroughProcessBlock, BecomesOneNoteAtTheOnsetFrame)
 {
     const auto& c = GetParam();
@@ -160,23 +167,22 @@ TEST_P (ToneThroughProcessBlock, BecomesOneNoteAtTheOnsetFrame)
     auto channel = 0;
     if (c.mpe)
     {
-        const auto blockStart = onset / static_cast<int> (c.blockSize) * static_cast<int> (c.blockSize);
-        expected = mpeSetUp (blockStart, 12);
+        expected = mpeSetUp (blockStartOf (onset, c.blockSize), 12);
         channel = 1;
         expected.push_back ({ onset, 0xE0 | channel, 0x00, 0x40 });
     }
     expected.push_back ({ onset, 0x90 | channel, 69, velocity });
 
-    EXPECT_EQ (between (events, 0, toneEnd), expected);
+    ASSERT_EQ (events.size(), expected.size() + 1);
+    EXPECT_EQ (std::vector<MidiEvent> (events.begin(), events.end() - 1), expected);
 
-    // Other notes may flicker up and end when the tone stops abruptly; this one ends once.
-    std::vector<MidiEvent> noteOffs;
-    for (const auto& e : withStatus (onChannel (between (events, toneEnd, phraseLength), channel), 0x80))
-        if (e.data1 == 69)
-            noteOffs.push_back (e);
-    ASSERT_EQ (noteOffs.size(), 1u);
-    EXPECT_EQ (noteOffs[0].position % hop, hop - 1) << "at the end of an analysis frame";
-    EXPECT_LE (noteOffs[0].position, static_cast<int> (toneEnd) + frameLength (c.mode) + 2 * hop);
+    const auto off = events.back();
+    EXPECT_EQ (off.status, 0x80 | channel);
+    EXPECT_EQ (off.data1, 69);
+    EXPECT_EQ (off.data2, 0);
+    EXPECT_EQ (off.position % hop, hop - 1) << "at the end of an analysis frame";
+    EXPECT_GT (off.position, static_cast<int> (toneEnd - fadeLength));
+    EXPECT_LE (off.position, static_cast<int> (toneEnd) + frameLength (c.mode) + 2 * hop);
 }
 
 INSTANTIATE_TEST_SUITE_P (ProcessBlock,
@@ -187,6 +193,149 @@ INSTANTIATE_TEST_SUITE_P (ProcessBlock,
                                            NoteOnCase { 0, 1000, false, 80.0f },
                                            NoteOnCase { 1, 64, false, 100.0f },
                                            NoteOnCase { 2, 256, true, 0.0f })); // always velocity 100
+
+// --- MPE set-up ---------------------------------------------------------------------------------
+
+std::vector<MidiEvent> controllers (const std::vector<MidiEvent>& events)
+{
+    return withStatus (events, 0xB0);
+}
+
+// The set-up must come first in the block of the phrase's note-on, and only there.
+void expectSetUpBeforeTheNote (const std::vector<MidiEvent>& events, int bendRange)
+{
+    const auto ons = noteOns (events);
+    ASSERT_FALSE (ons.empty());
+    const auto expected = mpeSetUp (blockStartOf (ons[0].position, 512), bendRange);
+    EXPECT_EQ (controllers (events), expected);
+    ASSERT_GE (events.size(), expected.size());
+    EXPECT_EQ (std::vector<MidiEvent> (events.begin(), events.begin() + static_cast<std::ptrdiff_t> (expected.size())), expected);
+}
+
+void runSilence (ProcessorRig& rig)
+{
+    rig.runStereo (std::vector<float> (512, 0.0f), 512);
+}
+
+struct SetUpCase
+{
+    const char* name;
+    void (*change) (ProcessorRig&);
+    int resentRange; // 0: not resent
+};
+
+std::ostream& operator<< (std::ostream& os, const SetUpCase& c)
+{
+    return os << c.name;
+}
+
+class MpeSetUp : public testing::TestWithParam<SetUpCase>
+{
+};
+
+// After the first phrase (with its set-up, as after every prepareToPlay) something happens; the
+// next phrase's note carries the set-up again only when MPE or the bend range changed since the
+// set-up last went to the synthesiser, or the processor was prepared again.
+TEST_P (MpeSetUp, GoesOutBeforeTheFirstNoteAfterAChangeOnly)
+{
+    const auto& c = GetParam();
+    ProcessorRig rig;
+    rig.prepare (sampleRate, 512);
+    expectSetUpBeforeTheNote (rig.runStereo (phrase(), 512), 12);
+
+    c.change (rig);
+    const auto next = rig.runStereo (phrase(), 512);
+
+    ASSERT_EQ (noteOns (next).size(), 1u);
+    if (c.resentRange > 0)
+        expectSetUpBeforeTheNote (next, c.resentRange);
+    else
+        EXPECT_TRUE (controllers (next).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    ProcessBlock,
+    MpeSetUp,
+    testing::Values (SetUpCase { "NothingChanged", [] (ProcessorRig&) {}, 0 },
+                     SetUpCase { "BendRangeChanged", [] (ProcessorRig& rig) { rig.set ("BEND_RANGE", 2.0f); }, 24 },
+                     SetUpCase { "BendRangeChangedAndBack",
+                                 [] (ProcessorRig& rig)
+                                 {
+                                     rig.set ("BEND_RANGE", 3.0f);
+                                     runSilence (rig);
+                                     rig.set ("BEND_RANGE", 1.0f);
+                                 },
+                                 12 },
+                     SetUpCase { "MpeOffForAPhraseThenOn",
+                                 [] (ProcessorRig& rig)
+                                 {
+                                     rig.set ("MPE_ENABLE", 0.0f);
+                                     const auto plain = rig.runStereo (phrase(), 512);
+                                     EXPECT_TRUE (controllers (plain).empty());
+                                     EXPECT_EQ (noteOns (plain).at (0).status, 0x90);
+                                     rig.set ("MPE_ENABLE", 1.0f);
+                                 },
+                                 12 },
+                     SetUpCase { "PreparedAgain", [] (ProcessorRig& rig) { rig.prepare (sampleRate, 512); }, 12 },
+                     SetUpCase { "BypassedAndBack",
+                                 [] (ProcessorRig& rig)
+                                 {
+                                     rig.set ("BYPASS", 1.0f);
+                                     runSilence (rig);
+                                     rig.set ("BYPASS", 0.0f);
+                                 },
+                                 0 },
+                     // The synthesiser still receives the set-up, so the host never does.
+                     SetUpCase { "ConsumedWhileMidiOutIsOff",
+                                 [] (ProcessorRig& rig)
+                                 {
+                                     rig.set ("BEND_RANGE", 3.0f);
+                                     rig.set ("MIDI_OUT", 0.0f);
+                                     EXPECT_TRUE (rig.runStereo (phrase(), 512).empty());
+                                     EXPECT_FALSE (rig.processor.engine.mpeSetupPending);
+                                     rig.set ("MIDI_OUT", 1.0f);
+                                 },
+                                 0 },
+                     SetUpCase { "MidiOutToggled",
+                                 [] (ProcessorRig& rig)
+                                 {
+                                     rig.set ("MIDI_OUT", 0.0f);
+                                     runSilence (rig);
+                                     rig.set ("MIDI_OUT", 1.0f);
+                                 },
+                                 0 }),
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+// A note that went out on a member channel ends there when MPE is switched off while it sounds;
+// the next note goes to channel 1 without a wheel message.
+TEST (ProcessBlock, NoteStartedWithMpeEndsOnItsMemberChannelAfterMpeIsSwitchedOff)
+{
+    const auto signal = phrase();
+    constexpr size_t switchAt = 30208;
+    std::vector<float> head (signal.begin(), signal.begin() + switchAt), tail (signal.begin() + switchAt, signal.end());
+
+    ProcessorRig rig;
+    rig.prepare (sampleRate, 512);
+    const auto started = rig.runStereo (head, 512);
+    ASSERT_EQ (noteOns (started).size(), 1u);
+    ASSERT_EQ (noteOns (started)[0].status, 0x91);
+
+    rig.set ("MPE_ENABLE", 0.0f);
+    const auto ended = rig.runStereo (tail, 512);
+    std::vector<MidiEvent> offs;
+    for (const auto& e : withStatus (ended, 0x80))
+        if (e.data1 == 69)
+            offs.push_back (e);
+    ASSERT_EQ (offs.size(), 1u);
+    EXPECT_EQ (offs[0].status, 0x81);
+    EXPECT_EQ (rig.processor.engine.memberChannelNote[2], -1) << "the member channel is free again";
+
+    const auto next = rig.runStereo (phrase(), 512);
+    ASSERT_EQ (noteOns (next).size(), 1u);
+    EXPECT_EQ (noteOns (next)[0].status, 0x90);
+    EXPECT_TRUE (withStatus (next, 0xE0).empty());
+    EXPECT_TRUE (controllers (next).empty());
+}
 
 // --- Synthesiser pitch --------------------------------------------------------------------------
 
