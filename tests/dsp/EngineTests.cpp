@@ -267,6 +267,14 @@ struct MaskCase
     uint64_t high;
 };
 
+std::ostream& operator<< (std::ostream& os, const MaskCase& c)
+{
+    os << "notes";
+    for (const auto note : c.notes)
+        os << " " << note;
+    return os;
+}
+
 class NoteMasks : public testing::TestWithParam<MaskCase>
 {
 };
@@ -709,7 +717,7 @@ INSTANTIATE_TEST_SUITE_P (MidiConversion,
                                            WheelCase { 24, 24.0f, 16383 },
                                            WheelCase { 24, -24.0f, 0 },
                                            WheelCase { 24, 1.0f, 8533 },       // 341.33 rounds down
-                                           WheelCase { 24, -0.5f, 8021 },      // -170.67 rounds away
+                                           WheelCase { 24, -0.5f, 8021 },      // -170.67 rounds to -171
                                            WheelCase { 48, 48.0f, 16383 },
                                            WheelCase { 48, -48.0f, 0 },
                                            WheelCase { 48, 100.0f, 16383 },

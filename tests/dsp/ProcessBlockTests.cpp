@@ -212,9 +212,12 @@ void expectSetUpBeforeTheNote (const std::vector<MidiEvent>& events, int bendRan
     EXPECT_EQ (std::vector<MidiEvent> (events.begin(), events.begin() + static_cast<std::ptrdiff_t> (expected.size())), expected);
 }
 
-void runSilence (ProcessorRig& rig)
+// Sets a parameter for one silent block, then to its final value.
+void setForABlock (ProcessorRig& rig, const char* id, float during, float after)
 {
+    rig.set (id, during);
     rig.runStereo (std::vector<float> (512, 0.0f), 512);
+    rig.set (id, after);
 }
 
 struct SetUpCase
@@ -259,12 +262,7 @@ INSTANTIATE_TEST_SUITE_P (
     testing::Values (SetUpCase { "NothingChanged", [] (ProcessorRig&) {}, 0 },
                      SetUpCase { "BendRangeChanged", [] (ProcessorRig& rig) { rig.set ("BEND_RANGE", 2.0f); }, 24 },
                      SetUpCase { "BendRangeChangedAndBack",
-                                 [] (ProcessorRig& rig)
-                                 {
-                                     rig.set ("BEND_RANGE", 3.0f);
-                                     runSilence (rig);
-                                     rig.set ("BEND_RANGE", 1.0f);
-                                 },
+                                 [] (ProcessorRig& rig) { setForABlock (rig, "BEND_RANGE", 3.0f, 1.0f); },
                                  12 },
                      SetUpCase { "MpeOffForAPhraseThenOn",
                                  [] (ProcessorRig& rig)
@@ -278,12 +276,7 @@ INSTANTIATE_TEST_SUITE_P (
                                  12 },
                      SetUpCase { "PreparedAgain", [] (ProcessorRig& rig) { rig.prepare (sampleRate, 512); }, 12 },
                      SetUpCase { "BypassedAndBack",
-                                 [] (ProcessorRig& rig)
-                                 {
-                                     rig.set ("BYPASS", 1.0f);
-                                     runSilence (rig);
-                                     rig.set ("BYPASS", 0.0f);
-                                 },
+                                 [] (ProcessorRig& rig) { setForABlock (rig, "BYPASS", 1.0f, 0.0f); },
                                  0 },
                      // The synthesiser still receives the set-up, so the host never does.
                      SetUpCase { "ConsumedWhileMidiOutIsOff",
@@ -297,12 +290,7 @@ INSTANTIATE_TEST_SUITE_P (
                                  },
                                  0 },
                      SetUpCase { "MidiOutToggled",
-                                 [] (ProcessorRig& rig)
-                                 {
-                                     rig.set ("MIDI_OUT", 0.0f);
-                                     runSilence (rig);
-                                     rig.set ("MIDI_OUT", 1.0f);
-                                 },
+                                 [] (ProcessorRig& rig) { setForABlock (rig, "MIDI_OUT", 0.0f, 1.0f); },
                                  0 }),
     [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
