@@ -8,10 +8,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -29,6 +33,9 @@ constexpr float toneAmplitude = 0.3f;
 constexpr int toneHarmonics = 3;
 constexpr size_t fadeLength = 2205;
 
+// A block boundary (59 × 512) while the note of the phrase holds.
+constexpr size_t whileTheNoteHolds = 30208;
+
 std::vector<float> phrase (double cents = 0.0)
 {
     std::vector<float> signal (phraseLength, 0.0f);
@@ -37,6 +44,14 @@ std::vector<float> phrase (double cents = 0.0)
     for (size_t i = 0; i < fadeLength; ++i)
         signal[toneEnd - fadeLength + i] *= static_cast<float> (0.5 + 0.5 * std::cos (TestSignals::twoPi * 0.5 * static_cast<double> (i) / fadeLength));
     return signal;
+}
+
+// The phrase cut at whileTheNoteHolds, to change a parameter in between.
+std::pair<std::vector<float>, std::vector<float>> phraseInTwo()
+{
+    const auto signal = phrase();
+    const auto cut = signal.begin() + static_cast<std::ptrdiff_t> (whileTheNoteHolds);
+    return { { signal.begin(), cut }, { cut, signal.end() } };
 }
 
 int frameLength (int mode)
@@ -298,9 +313,7 @@ INSTANTIATE_TEST_SUITE_P (
 // the next note goes to channel 1 without a wheel message.
 TEST (ProcessBlock, NoteStartedWithMpeEndsOnItsMemberChannelAfterMpeIsSwitchedOff)
 {
-    const auto signal = phrase();
-    constexpr size_t switchAt = 30208;
-    std::vector<float> head (signal.begin(), signal.begin() + switchAt), tail (signal.begin() + switchAt, signal.end());
+    const auto [head, tail] = phraseInTwo();
 
     ProcessorRig rig;
     rig.prepare (sampleRate, 512);
@@ -346,7 +359,7 @@ class SynthPitch : public testing::TestWithParam<PitchCase>
 
 // The synthesiser plays exactly the MIDI sent: its tone has the pitch of the note and the last
 // wheel value of the note's channel, and that is the pitch of the input within the tracker's
-// resolution (bends go out in steps of 0.03 semitone).
+// resolution (a bend goes out only once the pitch has moved by more than 0.03 semitone).
 TEST_P (SynthPitch, IsTheDetectedNoteWithItsBend)
 {
     const auto& c = GetParam();
@@ -477,9 +490,7 @@ INSTANTIATE_TEST_SUITE_P (ProcessBlock,
 // smoother, sample by sample, instead of cutting it.
 TEST (ProcessBlock, SynthSwitchedOffFadesThroughItsSmoother)
 {
-    const auto signal = phrase();
-    constexpr size_t switchAt = 30208; // a block boundary while the note holds
-    std::vector<float> head (signal.begin(), signal.begin() + switchAt), tail (signal.begin() + switchAt, signal.end());
+    const auto [head, tail] = phraseInTwo();
 
     ProcessorRig reference, rig;
     for (auto* r : { &reference, &rig })
@@ -546,13 +557,15 @@ TEST_P (NonFiniteInput, LeavesTheMidiTheSynthAndTheReadingsSound)
     ASSERT_GE (ons.size(), 2u);
     EXPECT_TRUE (std::all_of (ons.begin(), ons.end(), [] (const MidiEvent& e) { return e.data1 == 69; }));
     EXPECT_GT (ons.back().position, static_cast<int> (burstEnd));
-    EXPECT_LT (ons.back().position, static_cast<int> (burstEnd) + 16384);
+    EXPECT_LT (ons.back().position, static_cast<int> (burstEnd) + DSP::Core::PitchTracker::kRingSize);
 
     for (size_t i = 0; i < phraseLength; ++i)
+    {
         if (i < burstStart || i >= burstEnd)
         {
             ASSERT_TRUE (std::isfinite (out[0][i])) << i;
         }
+    }
 
     // The ring holds the readings of the first 63 blocks, the burst's among them.
     DSP::Core::UiFrame reading;
