@@ -13,10 +13,14 @@ constexpr int32_t maxHarmonics = 8;
 constexpr float lowSpectrumSplitHz = 330.0f;
 
 // Nearest integer with ties to even (the default rounding mode; processBlock changes only the
-// denormal flags).
+// denormal flags). A host may announce a sample rate of 0 or a negative, tiny or NaN one, which
+// makes bin quotients infinite, NaN or too large for an integer: those are limited first (NaN goes
+// to the lower limit) so that the conversion stays defined and a bin's neighbours stay computable;
+// such bins lie outside every spectrum and read nothing. Real quotients are far inside the limits.
 int32_t nearest (float x) noexcept
 {
-    return static_cast<int32_t> (std::nearbyint (x));
+    constexpr auto limit = 1.0e9f;
+    return static_cast<int32_t> (std::nearbyint (std::fmin (std::fmax (x, -limit), limit)));
 }
 
 // Pitch distance in semitones between two frequencies.

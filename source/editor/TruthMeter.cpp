@@ -22,8 +22,9 @@ TruthMeter::~TruthMeter() = default;
 void TruthMeter::setTarget (float confidence) noexcept
 {
     // A reading that is not a number would stick the needle for good (every later step of the
-    // glide would stay NaN); it shows as no confidence instead.
-    target = std::isnan (confidence) ? 0.0f : juce::jlimit (0.0f, 1.0f, confidence);
+    // glide would stay NaN), and an infinite one is no more a measurement than a NaN: both show as
+    // no confidence.
+    target = std::isfinite (confidence) ? juce::jlimit (0.0f, 1.0f, confidence) : 0.0f;
 }
 
 void TruthMeter::advance()

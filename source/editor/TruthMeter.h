@@ -15,7 +15,7 @@ public:
     TruthMeter();
     ~TruthMeter() override;
 
-    // The confidence the needle moves towards, clamped to 0..1; NaN counts as 0.
+    // The confidence the needle moves towards, clamped to 0..1; NaN and infinities count as 0.
     void setTarget (float confidence) noexcept;
 
     // Moves the needle a quarter of the way to the target; repaints only when it visibly moved,

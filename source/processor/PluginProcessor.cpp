@@ -3,6 +3,7 @@
 #include "ParameterIds.h"
 #include "ParameterText.h"
 #include "StateBlock.h"
+#include "editor/PluginEditor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -330,7 +331,7 @@ bool PluginProcessor::isMidiEffect() const
 
 juce::AudioProcessorEditor* PluginProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new PluginEditor (*this);
 }
 
 bool PluginProcessor::hasEditor() const

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <ostream>
 #include <string>
 
@@ -61,6 +62,32 @@ INSTANTIATE_TEST_SUITE_P (Engine,
                           SmootherCoefficient,
                           testing::Values (SmootherCase { 44100.0, 1.0 }, SmootherCase { 44100.0, 5.0 }, SmootherCase { 96000.0, 1.0 },
                                            SmootherCase { 96000.0, 5.0 }));
+
+class SmootherAtAnUnusableRate : public testing::TestWithParam<double>
+{
+};
+
+TEST_P (SmootherAtAnUnusableRate, StepsStraightToItsTargetAndStaysFinite)
+{
+    // A host may announce a NaN, negative, zero or infinite rate, where a glide means nothing: a
+    // NaN or negative coefficient would make every later gain NaN or grow without bound, and a
+    // zero coefficient would freeze the gain.
+    DSP::Core::GainSmoother smoother;
+    smoother.current = 0.25f;
+    smoother.prepare (GetParam(), 1.0);
+
+    for (const auto target : { 0.5f, 4.0f, 0.0f, 1.0f })
+    {
+        smoother.target = target;
+        for (int i = 0; i < 20000; ++i)
+            ASSERT_TRUE (std::isfinite (smoother.next())) << target << ", sample " << i;
+        EXPECT_EQ (smoother.current, target);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Engine,
+                          SmootherAtAnUnusableRate,
+                          testing::Values (std::numeric_limits<double>::quiet_NaN(), -44100.0, 0.0, std::numeric_limits<double>::infinity()));
 
 TEST (Engine, PrepareSetsTheFourSmoothers)
 {

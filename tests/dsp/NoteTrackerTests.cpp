@@ -338,6 +338,35 @@ TEST (NoteTracker, SlowGlideWithinThreeSemitonesBendsTheNoteWithoutStartingAnoth
     EXPECT_NEAR (bends.back().bendSemitones, 2.0f, 0.05f);
 }
 
+TEST (NoteTracker, CountersSaturateAtAThousandAndNotesKeepStarting)
+{
+    // After a thousand frames above the gate the count stays put, onsets still run, and a note
+    // matched a thousand times keeps its hit count.
+    PitchTracker tracker;
+    tracker.mode = 0;
+    tracker.prepare (sampleRate);
+    auto& sounding = tracker.slots[57];
+    sounding.active = true;
+    sounding.hitCount = 1000;
+    sounding.nominalHz = hzOf (57);
+    sounding.trackedHz = hzOf (57);
+    tracker.framesAboveGate = 1000;
+
+    std::vector<float> signal (PitchTracker::kRingSize, 0.0f);
+    TestSignals::addTone (signal, sampleRate, TestSignals::noteHz (57), 0.3f, 3);
+    TestSignals::addTone (signal, sampleRate, TestSignals::noteHz (62), 0.3f, 3);
+    fillRing (tracker, signal);
+    tracker.events.clear();
+    ASSERT_TRUE (tracker.analyseFrame (0).aboveGate);
+
+    EXPECT_EQ (tracker.framesAboveGate, 1000);
+    EXPECT_EQ (sounding.hitCount, 1000);
+    EXPECT_TRUE (sounding.matched);
+    const auto ons = eventsOfType (tracker.events, NoteEvent::noteOn);
+    ASSERT_EQ (ons.size(), 1u);
+    EXPECT_EQ (ons[0].note, 62);
+}
+
 // --- Block boundaries and mode changes -----------------------------------------------------------
 
 TEST (NoteTracker, BlockSizesDoNotChangeTheEvents)

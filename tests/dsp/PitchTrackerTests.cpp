@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -430,5 +431,148 @@ TEST (Tracker, ResetForgetsHistoryButKeepsSizes)
     EXPECT_EQ (tracker.ring.size(), 16384u);
     EXPECT_TRUE (std::all_of (tracker.ring.begin(), tracker.ring.end(), [] (float x) { return x == 0.0f; }));
     EXPECT_TRUE (std::all_of (tracker.largeSpectrum.begin(), tracker.largeSpectrum.end(), [] (float x) { return x == 0.0f; }));
+}
+
+// --- Sample rates and hostile input -------------------------------------------------------------
+
+class TrackerSampleRate : public testing::TestWithParam<double>
+{
+};
+
+TEST_P (TrackerSampleRate, FindsLowMiddleAndHighNotesInEveryModeWithinTheSpectra)
+{
+    // The long spectrum's bins are 1 Hz wide at 8 kHz and 47 Hz at 384 kHz; the harmonics that
+    // reach Nyquist at 8 kHz are left out. The sanitizer build checks every index on the way.
+    const auto rate = GetParam();
+    // At 384 kHz E2 lies under the long spectrum's second bin, where the interpolation is coarse.
+    const auto tolerance = rate > 200000.0 ? 0.45f : 0.06f;
+
+    for (int mode = 0; mode < 3; ++mode)
+    {
+        for (const auto note : { 40, 57, 86 })
+        {
+            PitchTracker tracker;
+            tracker.mode = mode;
+            tracker.prepare (rate);
+
+            const auto hz = TestSignals::noteHz (note);
+            const auto result = analyseSignal (tracker, TestSignals::tone (rate, PitchTracker::kRingSize, hz, 0.3f, 6));
+
+            ASSERT_GE (result.numCandidates, 1) << "mode " << mode << ", note " << note;
+            EXPECT_EQ (result.candidates[0].note, note) << "mode " << mode;
+            EXPECT_NEAR (semitonesBetween (result.candidates[0].hz, hz), 0.0f, tolerance) << "mode " << mode << ", note " << note;
+
+            for (const auto& candidate : candidatesOf (result))
+            {
+                EXPECT_GE (candidate.note, 40);
+                EXPECT_LE (candidate.note, 86);
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Tracker,
+                          TrackerSampleRate,
+                          testing::Values (8000.0, 11025.0, 22050.0, 44100.0, 48000.0, 96000.0, 192000.0, 384000.0),
+                          [] (const auto& testInfo) { return std::to_string (static_cast<int> (testInfo.param)) + "Hz"; });
+
+struct BadSampleCase
+{
+    const char* name;
+    float value;
+};
+
+class TrackerBadSamples : public testing::TestWithParam<std::tuple<BadSampleCase, int>>
+{
+};
+
+TEST_P (TrackerBadSamples, DisturbOnlyTheFramesThatHoldThemAndNeverReachTheResults)
+{
+    // A steady A3 with harmonics, with a few unusable samples in the middle, beside the same tone
+    // without them. Once the last bad sample has left the long frame, both trackers analyse the
+    // same samples and must agree bit for bit: nothing of the bad samples is kept.
+    const auto& [bad, mode] = GetParam();
+    constexpr size_t length = 90000;
+    constexpr size_t burst = 30000;
+    const auto clean = TestSignals::tone (sampleRate, length, TestSignals::noteHz (57), 0.3f, 4);
+    auto dirty = clean;
+    for (size_t k = 0; k < 5; ++k)
+        dirty[burst + 37 * k] = bad.value;
+    const auto lastBad = burst + 37 * 4;
+
+    PitchTracker reference;
+    PitchTracker tracker;
+    for (auto* t : { &reference, &tracker })
+    {
+        t->mode = mode;
+        t->prepare (sampleRate);
+    }
+
+    const auto hop = static_cast<size_t> (tracker.frameLength() / 4);
+    for (size_t start = 0; start < length; start += hop)
+    {
+        const auto n = static_cast<int32_t> (std::min (hop, length - start));
+        reference.trackBlock (clean.data() + start, n);
+        tracker.trackBlock (dirty.data() + start, n);
+
+        ASSERT_TRUE (tracker.confidence >= 0.0f && tracker.confidence <= 1.0f) << start;
+        for (const auto& e : tracker.events)
+        {
+            ASSERT_TRUE (e.note >= 40 && e.note <= 86) << start;
+            ASSERT_TRUE (std::isfinite (e.velocity) && std::isfinite (e.bendSemitones)) << start;
+        }
+
+        if (start + static_cast<size_t> (n) > lastBad + PitchTracker::kLargeSize)
+        {
+            ASSERT_EQ (tracker.meanSmall, reference.meanSmall) << start;
+            ASSERT_EQ (tracker.meanLarge, reference.meanLarge) << start;
+            ASSERT_EQ (tracker.maxAll, reference.maxAll) << start;
+            ASSERT_EQ (tracker.smallSpectrum, reference.smallSpectrum) << start;
+            ASSERT_EQ (tracker.largeSpectrum, reference.largeSpectrum) << start;
+        }
+    }
+
+    // The note sounds again and the confidence has caught up with the undisturbed one.
+    EXPECT_TRUE (reference.slots[57].active);
+    EXPECT_TRUE (tracker.slots[57].active);
+    EXPECT_NEAR (tracker.confidence, reference.confidence, 1.0e-4f);
+}
+
+INSTANTIATE_TEST_SUITE_P (Tracker,
+                          TrackerBadSamples,
+                          testing::Combine (testing::Values (BadSampleCase { "nan", std::numeric_limits<float>::quiet_NaN() },
+                                                             BadSampleCase { "plusInfinity", std::numeric_limits<float>::infinity() },
+                                                             BadSampleCase { "minusInfinity", -std::numeric_limits<float>::infinity() },
+                                                             BadSampleCase { "largestFloat", std::numeric_limits<float>::max() },
+                                                             BadSampleCase { "squareOverflows", 1.0e20f }),
+                                            testing::Values (0, 1, 2)),
+                          [] (const auto& testInfo)
+                          { return std::string (std::get<0> (testInfo.param).name) + "_mode" + std::to_string (std::get<1> (testInfo.param)); });
+
+TEST (Tracker, SampleRateThatMakesNoSenseFindsNothingAndKeepsEveryBinComputable)
+{
+    // A host may announce any rate. Bin quotients then become infinite, NaN or too large for an
+    // integer; a bin and its neighbours up to six away must still be ordinary integers (never the
+    // result of an overflowing conversion), and nothing may be found.
+    for (const auto rate : { 0.0, -44100.0, 1.0e-3, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() })
+    {
+        for (int mode = 0; mode < 3; ++mode)
+        {
+            PitchTracker tracker;
+            tracker.mode = mode;
+            tracker.prepare (rate);
+
+            for (const auto hz : { 82.4f, 329.9f, 330.0f, 1174.7f, 9397.3f })
+            {
+                const auto b = static_cast<int64_t> (tracker.binIndex (hz));
+                EXPECT_GT (b - 6, std::numeric_limits<int32_t>::min()) << rate << " Hz, " << hz;
+                EXPECT_LT (b + 6, std::numeric_limits<int32_t>::max()) << rate << " Hz, " << hz;
+            }
+
+            const auto events = track (tracker, TestSignals::tone (44100.0, 20000, 220.0, 0.3f, 4), 512);
+            EXPECT_TRUE (events.empty()) << rate;
+            EXPECT_EQ (tracker.confidence, 0.0f) << rate;
+        }
+    }
 }
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "editor/Colours.h"
 #include "editor/LookAndFeel.h"
+#include "editor/PluginEditor.h"
 #include "editor/StripChart.h"
 #include "editor/TruthMeter.h"
 
@@ -131,5 +132,28 @@ TEST_F (PanelRenderings, Nameplate)
     plate.setBounds (0, 0, 220, 28);
     plate.addAndMakeVisible (*nameplate);
     writePng ("nameplate", plate, 4.0f);
+}
+
+TEST_F (PanelRenderings, WholePanel)
+{
+    PluginProcessor processor;
+    std::unique_ptr<PluginEditor> editor (dynamic_cast<PluginEditor*> (processor.createEditorIfNeeded()));
+    ASSERT_NE (editor, nullptr);
+
+    // A few seconds of readings, as the audio thread would publish them: a rising line of notes
+    // with the tracker fairly sure of them.
+    for (auto tick = 0; tick < 200; ++tick)
+    {
+        DSP::Core::UiFrame reading;
+        reading.confidence = 0.8f;
+        reading.latencyMs = 58.05f;
+        const auto note = 40 + (tick / 12) * 2;
+        if (tick % 12 < 10 && note <= 76)
+            (note < 64 ? reading.noteMaskLow : reading.noteMaskHigh) |= uint64_t { 1 } << (note % 64);
+        processor.engine.uiFrames.push (reading);
+        editor->timerCallback();
+    }
+
+    writePng ("panel", *editor, 1.0f);
 }
 } // namespace

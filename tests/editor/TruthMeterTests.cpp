@@ -32,9 +32,11 @@ TEST_P (TruthMeterTarget, IsClampedToZeroToOne)
 INSTANTIATE_TEST_SUITE_P (TruthMeter, TruthMeterTarget,
                           testing::Values (ClampCase { -0.3f, 0.0f }, ClampCase { 1.7f, 1.0f }, ClampCase { 0.42f, 0.42f },
                                            ClampCase { 0.0f, 0.0f }, ClampCase { 1.0f, 1.0f },
-                                           // A reading that is not a number shows no confidence
-                                           // instead of sticking the needle for good.
-                                           ClampCase { std::numeric_limits<float>::quiet_NaN(), 0.0f }));
+                                           // A reading that is not a finite number shows no
+                                           // confidence instead of sticking the needle for good.
+                                           ClampCase { std::numeric_limits<float>::quiet_NaN(), 0.0f },
+                                           ClampCase { std::numeric_limits<float>::infinity(), 0.0f },
+                                           ClampCase { -std::numeric_limits<float>::infinity(), 0.0f }));
 
 TEST (TruthMeterGlide, EasesAQuarterOfTheWayPerTickAndRepaintsOnlyVisibleMoves)
 {

@@ -80,6 +80,16 @@ TEST_F (Vst3Host, ExposesTheThirteenParametersInOrderWithTheirTexts)
     EXPECT_EQ (outputGain->getText (outputGain->getValueForText ("-100 dB"), 100), "-48.0 dB");
 }
 
+TEST_F (Vst3Host, ShowsThePanelAtItsDesignSize)
+{
+    // The host's window for the plug-in's view takes the size the view asks for: the panel's
+    // (a generic editor would be at most 400 high).
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getWidth(), 720);
+    EXPECT_EQ (editor->getHeight(), 470);
+}
+
 TEST_F (Vst3Host, ProcessesBlocksAndRoundTripsItsState)
 {
     instance->enableAllBuses();
