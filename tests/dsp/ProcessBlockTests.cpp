@@ -456,8 +456,8 @@ TEST_P (OutputMix, AppliesTheDrySynthAndOutputGains)
     constexpr size_t settled = 20000;
     ASSERT_GT (*std::max_element (synthesised[0].begin() + settled, synthesised[0].begin() + toneEnd), 0.1f);
 
-    // A single-precision glide stops a few steps of its last bit short of its target (the step
-    // rounds away), up to about 2e-5 of the gain at the 5 ms time constant.
+    // A single-precision glide stops short of its target once its step rounds away: up to about
+    // 7e-6 of the gain at the 5 ms time constant, and three such gains meet in this comparison.
     for (size_t ch = 0; ch < 2; ++ch)
     {
         for (auto i = settled; i < phraseLength; ++i)
