@@ -101,12 +101,21 @@ TEST (Allocation, CounterSeesOperatorNewMallocAndTheFrameworksBuffers)
     EXPECT_GE (count.count(), 3);
 }
 
-// Processes the signal block by block, counting the allocations of every processBlock call.
-long allocationsWhileProcessing (ProcessorRig& rig, const std::vector<float>& signal, juce::MidiBuffer& midi)
+struct Processed
+{
+    long allocations = 0;
+    long noteOns = 0;     // in the host's MIDI
+    long voiceBlocks = 0; // blocks after which a synthesiser voice sounds
+};
+
+// Processes the signal block by block, counting the allocations of every processBlock call, and
+// what the blocks produced (counted outside the allocation count).
+Processed process (ProcessorRig& rig, const std::vector<float>& signal, juce::MidiBuffer& midi)
 {
     std::vector<float> left (blockSize), right (blockSize);
     float* channels[] = { left.data(), right.data() };
-    long total = 0;
+    Processed result;
+    const auto& synth = rig.processor.engine.synth;
 
     for (size_t start = 0; start + blockSize <= signal.size(); start += blockSize)
     {
@@ -115,12 +124,22 @@ long allocationsWhileProcessing (ProcessorRig& rig, const std::vector<float>& si
         juce::AudioBuffer<float> buffer (channels, 2, blockSize);
         midi.clear();
 
-        AllocationCount count;
-        rig.processor.processBlock (buffer, midi);
-        total += count.count();
+        {
+            AllocationCount count;
+            rig.processor.processBlock (buffer, midi);
+            result.allocations += count.count();
+        }
+
+        for (const auto metadata : midi)
+            result.noteOns += (metadata.data[0] & 0xF0) == 0x90 && metadata.data[2] > 0 ? 1 : 0;
+
+        auto sounding = false;
+        for (int v = 0; v < synth.getNumVoices(); ++v)
+            sounding = sounding || synth.getVoice (v)->isVoiceActive();
+        result.voiceBlocks += sounding ? 1 : 0;
     }
 
-    return total;
+    return result;
 }
 
 TEST (Allocation, ProcessBlockAllocatesNothingInEveryModeAndSetting)
@@ -145,6 +164,8 @@ TEST (Allocation, ProcessBlockAllocatesNothingInEveryModeAndSetting)
         const char* name;
         const char* id;
         float value;
+        bool processed = true; // notes reach the host (unless MIDI Out is off) and the voices
+        bool midiOut = true;
     };
 
     const Step steps[] = {
@@ -157,10 +178,10 @@ TEST (Allocation, ProcessBlockAllocatesNothingInEveryModeAndSetting)
         { "sine", "SYNTH_WAVE", 0.0f },
         { "square", "SYNTH_WAVE", 2.0f },
         { "synth off", "SYNTH_ENABLE", 0.0f },
-        { "MIDI out off", "MIDI_OUT", 0.0f },
+        { "MIDI out off", "MIDI_OUT", 0.0f, true, false },
         { "MIDI out on", "MIDI_OUT", 1.0f },
         { "dry and gains", "DRY_GAIN", -6.0f },
-        { "bypass on", "BYPASS", 1.0f },
+        { "bypass on", "BYPASS", 1.0f, false },
         { "bypass off", "BYPASS", 0.0f },
         { "back to normal mode", "TRACK_MODE", 1.0f },
     };
@@ -170,10 +191,14 @@ TEST (Allocation, ProcessBlockAllocatesNothingInEveryModeAndSetting)
         if (step.id != nullptr)
             rig.set (step.id, step.value);
 
-        EXPECT_EQ (allocationsWhileProcessing (rig, signal, midi), 0) << step.name;
+        const auto processed = process (rig, signal, midi);
+        EXPECT_EQ (processed.allocations, 0) << step.name;
+
+        // The counted blocks did send notes and sound the synthesiser.
+        EXPECT_EQ (processed.noteOns > 0, step.processed && step.midiOut) << step.name;
+        EXPECT_EQ (processed.voiceBlocks > 0, step.processed) << step.name;
     }
 
-    // The signal did exercise the tracker and the synthesiser.
     EXPECT_GT (rig.processor.engine.tracker.confidence, 0.0f);
 }
 
@@ -188,7 +213,7 @@ TEST (Allocation, ModeChangeWhileNotesSoundAllocatesNothing)
 
     for (const auto mode : { 0.0f, 2.0f, 1.0f, 0.0f })
     {
-        ASSERT_EQ (allocationsWhileProcessing (rig, tone, midi), 0);
+        ASSERT_EQ (process (rig, tone, midi).allocations, 0);
         ASSERT_GT (rig.processor.engine.makeUiFrame().activeNoteCount, 0);
         rig.set ("TRACK_MODE", mode);
     }

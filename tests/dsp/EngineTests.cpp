@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <ostream>
+#include <string>
 
 namespace
 {
@@ -17,15 +20,6 @@ constexpr double sampleRate = 44100.0;
 std::vector<float> testTone (size_t length = 44100, double hz = 440.0)
 {
     return TestSignals::tone (sampleRate, length, hz, 0.5f, 3);
-}
-
-std::vector<MidiEvent> noteOns (const std::vector<MidiEvent>& events)
-{
-    std::vector<MidiEvent> out;
-    for (const auto& e : withStatus (events, 0x90))
-        if (e.data2 > 0)
-            out.push_back (e);
-    return out;
 }
 
 // The MIDI without the MPE set-up, which goes out at sample 0 of the block (or piece) that holds
@@ -293,6 +287,113 @@ TEST (Engine, EveryBlockPublishesOneReadingAndOneMeterFrame)
     EXPECT_FALSE (e.meterFrames.pop (meter));
 }
 
+struct MaskCase
+{
+    std::vector<int> notes;
+    uint64_t low;
+    uint64_t high;
+};
+
+std::ostream& operator<< (std::ostream& os, const MaskCase& c)
+{
+    os << "notes";
+    for (const auto note : c.notes)
+        os << " " << note;
+    return os;
+}
+
+class NoteMasks : public testing::TestWithParam<MaskCase>
+{
+};
+
+TEST_P (NoteMasks, SplitTheSoundingNotesAtSixtyFour)
+{
+    const auto& c = GetParam();
+    SoothgageEngine engine;
+    for (const auto note : c.notes)
+        engine.tracker.slots[static_cast<size_t> (note)].active = true;
+
+    const auto frame = engine.makeUiFrame();
+    EXPECT_EQ (frame.noteMaskLow, c.low);
+    EXPECT_EQ (frame.noteMaskHigh, c.high);
+    EXPECT_EQ (frame.activeNoteCount, static_cast<int32_t> (c.notes.size()));
+}
+
+constexpr uint64_t bit (int k)
+{
+    return uint64_t { 1 } << k;
+}
+
+INSTANTIATE_TEST_SUITE_P (Engine,
+                          NoteMasks,
+                          testing::Values (MaskCase { {}, 0, 0 },
+                                           MaskCase { { 63 }, bit (63), 0 },
+                                           MaskCase { { 64 }, 0, 1 },
+                                           MaskCase { { 63, 64 }, bit (63), 1 },
+                                           MaskCase { { 0, 127 }, 1, bit (63) },
+                                           MaskCase { { 40, 69, 86 }, bit (40), bit (5) | bit (22) }));
+
+// Channel 0 alternates between ±0.5 and channel 1 holds 0.25 with one −0.75 at sample 10, over the
+// first n samples; every sample from n on (and every sample of further channels) is 8, which no
+// measurement may see.
+struct MeterCase
+{
+    const char* name;
+    int channels;
+    int n;
+    bool silent;
+    DSP::Core::MeterFrame expected;
+};
+
+std::ostream& operator<< (std::ostream& os, const MeterCase& c)
+{
+    return os << c.name;
+}
+
+class Metering : public testing::TestWithParam<MeterCase>
+{
+};
+
+TEST_P (Metering, MeasuresPeakAndRmsOfTheFirstTwoChannelsOverTheBlock)
+{
+    const auto& c = GetParam();
+    const auto n = std::max (c.n, 0);
+    juce::AudioBuffer<float> buffer (c.channels, n + 16);
+
+    for (int ch = 0; ch < c.channels; ++ch)
+    {
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            const auto value = ch == 0 ? (i % 2 == 0 ? 0.5f : -0.5f) : ch == 1 ? (i == 10 ? -0.75f : 0.25f) : 8.0f;
+            buffer.setSample (ch, i, i >= n ? 8.0f : c.silent ? 0.0f : value);
+        }
+    }
+
+    SoothgageEngine engine;
+    engine.pushMetering (buffer, c.n);
+
+    DSP::Core::MeterFrame frame { -1.0f, -1.0f, -1.0f, -1.0f };
+    ASSERT_TRUE (engine.meterFrames.pop (frame));
+    EXPECT_FLOAT_EQ (frame.peak0, c.expected.peak0);
+    EXPECT_FLOAT_EQ (frame.peak1, c.expected.peak1);
+    EXPECT_FLOAT_EQ (frame.rms0, c.expected.rms0);
+    EXPECT_FLOAT_EQ (frame.rms1, c.expected.rms1);
+    EXPECT_FALSE (engine.meterFrames.pop (frame));
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Engine,
+    Metering,
+    testing::Values (MeterCase { "Stereo", 2, 512, false, { 0.5f, 0.75f, 0.5f, std::sqrt (32.5f / 512.0f) } },
+                     MeterCase { "StereoSilence", 2, 512, true, { 0.0f, 0.0f, 0.0f, 0.0f } },
+                     MeterCase { "MonoLeavesChannelOneAtZero", 1, 512, false, { 0.5f, 0.0f, 0.5f, 0.0f } },
+                     MeterCase { "ThirdChannelIsNotMeasured", 3, 512, false, { 0.5f, 0.75f, 0.5f, std::sqrt (32.5f / 512.0f) } },
+                     MeterCase { "OnlyTheFirstNSamples", 2, 11, false, { 0.5f, 0.75f, 0.5f, std::sqrt (1.1875f / 11.0f) } },
+                     MeterCase { "NoSamples", 2, 0, false, { 0.0f, 0.0f, 0.0f, 0.0f } },
+                     MeterCase { "NegativeCount", 2, -3, false, { 0.0f, 0.0f, 0.0f, 0.0f } },
+                     MeterCase { "NoChannels", 0, 512, false, { 0.0f, 0.0f, 0.0f, 0.0f } }),
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
 TEST (Engine, StereoBlockOnAMonoPreparedEngineTakesSynthChannelZeroTwice)
 {
     ProcessorRig rig;
@@ -445,11 +546,18 @@ TEST_P (Bypass, SendsAllNotesOffOnceAndPassesTheAudioUntouched)
     EXPECT_FALSE (e.synth.getVoice (0)->isVoiceActive());
     EXPECT_EQ (e.memberChannelNote[2], -1);
 
-    // No readings while bypassed, but one meter frame per block.
+    // No readings while bypassed, but one meter frame per block, of the untouched input.
     EXPECT_FALSE (e.uiFrames.pop (reading));
     auto meters = 0;
     while (e.meterFrames.pop (meter))
-        ++meters;
+    {
+        ASSERT_LT (meters, 2);
+        const auto block = input.begin() + 512 * meters++;
+        const auto peak = std::abs (*std::max_element (block, block + 512, [] (float a, float b) { return std::abs (a) < std::abs (b); }));
+        EXPECT_EQ (meter.peak0, peak);
+        EXPECT_EQ (meter.peak1, peak);
+        EXPECT_GT (meter.rms0, 0.0f);
+    }
     EXPECT_EQ (meters, 2);
 
     // Later bypassed blocks send nothing, and the smoothers stand still.
@@ -562,11 +670,17 @@ TEST_F (MidiConversion, MemberChannelsAreTakenLowestFirstAndTheSixteenthIsOverwr
     // The displaced note still ends on channel 16; the channel stays owned by the newer note.
     EXPECT_EQ (convert ({ off (54) }), (std::vector<MidiEvent> { { 20, 0x8F, 54, 0 } }));
     EXPECT_EQ (engine.memberChannelNote[16], 55);
+    EXPECT_EQ (engine.noteChannel[54], 0);
 
-    // A freed channel is reused, lowest first.
+    // Only the newer note's note-off frees it.
+    EXPECT_EQ (convert ({ off (55) }), (std::vector<MidiEvent> { { 20, 0x8F, 55, 0 } }));
+    EXPECT_EQ (engine.memberChannelNote[16], -1);
+
+    // Freed channels are reused, lowest first.
     convert ({ off (43), off (41) });
     EXPECT_EQ (withStatus (convert ({ on (80) }), 0x90)[0].status, 0x92);
     EXPECT_EQ (withStatus (convert ({ on (81) }), 0x90)[0].status, 0x94);
+    EXPECT_EQ (withStatus (convert ({ on (82) }), 0x90)[0].status, 0x9F);
 }
 
 TEST_F (MidiConversion, WithoutMpeNotesGoToChannelOneAndBendsOnlyWhileOneNoteSounds)
@@ -621,8 +735,19 @@ INSTANTIATE_TEST_SUITE_P (MidiConversion,
                           testing::Values (WheelCase { 12, 12.0f, 16383 },
                                            WheelCase { 12, -12.0f, 0 },
                                            WheelCase { 12, 0.0f, 8192 },
+                                           WheelCase { 12, 6.0f, 12288 },
+                                           WheelCase { 12, -6.0f, 4096 },
                                            WheelCase { 2, 1.0f, 12288 },
+                                           WheelCase { 2, 2.0f, 16383 },       // 16384 clamps
+                                           WheelCase { 2, -2.0f, 0 },
                                            WheelCase { 2, -3.0f, 0 },
+                                           WheelCase { 24, 24.0f, 16383 },
+                                           WheelCase { 24, -24.0f, 0 },
+                                           WheelCase { 24, 1.0f, 8533 },       // 341.33 rounds down
+                                           WheelCase { 24, -0.5f, 8021 },      // -170.67 rounds to -171
+                                           WheelCase { 48, 48.0f, 16383 },
+                                           WheelCase { 48, -48.0f, 0 },
+                                           WheelCase { 48, 100.0f, 16383 },
                                            WheelCase { 48, 0.5f, 8277 },        // 85.33 rounds down
                                            WheelCase { 2, 3.0f / 8192.0f, 8194 },  // 1.5 steps: ties to even
                                            WheelCase { 2, 5.0f / 8192.0f, 8194 })); // 2.5 steps: ties to even

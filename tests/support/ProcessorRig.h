@@ -49,6 +49,16 @@ inline std::vector<MidiEvent> withStatus (const std::vector<MidiEvent>& events, 
     return out;
 }
 
+// Note-ons proper: a note-on of velocity 0 is a note-off.
+inline std::vector<MidiEvent> noteOns (const std::vector<MidiEvent>& events)
+{
+    std::vector<MidiEvent> out;
+    for (const auto& e : withStatus (events, 0x90))
+        if (e.data2 > 0)
+            out.push_back (e);
+    return out;
+}
+
 class ProcessorRig
 {
 public:
