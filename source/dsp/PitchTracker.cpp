@@ -1,5 +1,7 @@
 #include "PitchTracker.h"
 
+#include "Rounding.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -12,21 +14,23 @@ constexpr int32_t largeLast = PitchTracker::kLargeSize / 2;
 constexpr int32_t maxHarmonics = 8;
 constexpr float lowSpectrumSplitHz = 330.0f;
 
-// Nearest integer with ties to even (the default rounding mode; processBlock changes only the
-// denormal flags). A host may announce a sample rate of 0 or a negative, tiny or NaN one, which
-// makes bin quotients infinite, NaN or too large for an integer: those are limited first (NaN goes
-// to the lower limit) so that the conversion stays defined and a bin's neighbours stay computable;
-// such bins lie outside every spectrum and read nothing. Real quotients are far inside the limits.
+// A host may announce a sample rate of 0 or a negative, tiny or NaN one, which makes bin quotients
+// infinite, NaN or too large for an integer: the limit keeps a bin and its neighbours computable;
+// such bins lie outside every spectrum and read nothing. Real quotients are far inside it.
 int32_t nearest (float x) noexcept
 {
-    constexpr auto limit = 1.0e9f;
-    return static_cast<int32_t> (std::nearbyint (std::fmin (std::fmax (x, -limit), limit)));
+    return nearestEven (x, 1.0e9f);
 }
 
-// Pitch distance in semitones between two frequencies.
+// The interval from b up to a in semitones, and its size.
+float semitones (float a, float b) noexcept
+{
+    return 12.0f * std::log2 (std::max (a, 1.0e-6f) / std::max (b, 1.0e-6f));
+}
+
 float semitoneDistance (float a, float b) noexcept
 {
-    return std::abs (12.0f * std::log2 (std::max (a, 1.0e-6f) / std::max (b, 1.0e-6f)));
+    return std::abs (semitones (a, b));
 }
 
 void fillHannWindow (std::vector<float>& window, int32_t length)
@@ -152,26 +156,36 @@ void PitchTracker::endNotesForModeChange()
 
 // --- Analysis -----------------------------------------------------------------------------------
 
+int32_t PitchTracker::Spectrum::binOf (float hz) const noexcept
+{
+    return nearest (hz / binWidth);
+}
+
+PitchTracker::Spectrum PitchTracker::shortSpectrum() const noexcept
+{
+    const auto n = frameLength();
+    return { smallSpectrum.data(), n / 2, static_cast<float> (sampleRate) / static_cast<float> (n) };
+}
+
+PitchTracker::Spectrum PitchTracker::longSpectrum() const noexcept
+{
+    return { largeSpectrum.data(), largeLast, static_cast<float> (sampleRate) * (1.0f / static_cast<float> (kLargeSize)) };
+}
+
 PitchTracker::Spectrum PitchTracker::spectrumFor (float hz) const noexcept
 {
-    const auto rate = static_cast<float> (sampleRate);
-
-    if (hz < lowSpectrumSplitHz)
-        return { largeSpectrum.data(), largeLast, rate * (1.0f / static_cast<float> (kLargeSize)) };
-
-    const auto n = frameLength();
-    return { smallSpectrum.data(), n / 2, rate / static_cast<float> (n) };
+    return hz < lowSpectrumSplitHz ? longSpectrum() : shortSpectrum();
 }
 
 int32_t PitchTracker::binIndex (float hz) const noexcept
 {
-    return nearest (hz / spectrumFor (hz).binWidth);
+    return spectrumFor (hz).binOf (hz);
 }
 
 float PitchTracker::peakAt (float hz) const noexcept
 {
     const auto s = spectrumFor (hz);
-    const auto b = nearest (hz / s.binWidth);
+    const auto b = s.binOf (hz);
     auto peak = 0.0f;
 
     for (auto i = std::max (b - 1, 0); i <= std::min (b + 1, s.last); ++i)
@@ -183,7 +197,7 @@ float PitchTracker::peakAt (float hz) const noexcept
 float PitchTracker::peakRatio (float hz) const noexcept
 {
     const auto s = spectrumFor (hz);
-    const auto b = nearest (hz / s.binWidth);
+    const auto b = s.binOf (hz);
     const auto peak = peakAt (hz);
 
     if (b <= 3 || b >= s.last - 3)
@@ -210,7 +224,7 @@ float PitchTracker::peakRatio (float hz) const noexcept
 float PitchTracker::refineFrequency (float hz) const noexcept
 {
     const auto s = spectrumFor (hz);
-    const auto b = nearest (hz / s.binWidth);
+    const auto b = s.binOf (hz);
     auto c = b <= 0 ? 1 : std::min (b, s.last - 1);
 
     for (auto i = b - 1; i <= b + 1; ++i)
@@ -361,7 +375,7 @@ int32_t PitchTracker::findCandidates (std::array<PitchCandidate, kMaxCandidates>
             {
                 const auto fl = static_cast<float> (l) * f0;
                 const auto s = spectrumFor (fl);
-                const auto b = nearest (fl / s.binWidth);
+                const auto b = s.binOf (fl);
                 auto harmonic = 0.0f;
 
                 if (b - 1 >= 0 && b - 1 <= s.last)
@@ -421,17 +435,14 @@ int32_t PitchTracker::harmonicsBelowNyquist (float hz) const noexcept
 
 void PitchTracker::removeHarmonics (float hz) noexcept
 {
-    const auto rate = static_cast<float> (sampleRate);
-
     // All heights are measured before anything is attenuated.
     std::array<float, maxHarmonics> heights {};
     const auto count = harmonicsBelowNyquist (hz);
     for (auto k = 1; k <= count; ++k)
         heights[static_cast<size_t> (k - 1)] = peakAt (static_cast<float> (k) * hz);
 
-    const auto n = frameLength();
-    const auto smallWidth = rate / static_cast<float> (n);
-    const auto largeWidth = rate / static_cast<float> (kLargeSize);
+    const auto shortBins = shortSpectrum();
+    const auto longBins = longSpectrum();
 
     for (auto k = 1; k <= count; ++k)
     {
@@ -446,8 +457,8 @@ void PitchTracker::removeHarmonics (float hz) noexcept
         const auto gain = height > 1.0e-9f ? std::clamp ((height - neighbourhood) / height, 0.0f, 1.0f) : 0.0f;
 
         const auto fk = static_cast<float> (k) * hz;
-        attenuate (smallSpectrum, n / 2, nearest (fk / smallWidth), gain);
-        attenuate (largeSpectrum, largeLast, nearest (fk / largeWidth), gain);
+        attenuate (smallSpectrum, shortBins.last, shortBins.binOf (fk), gain);
+        attenuate (largeSpectrum, longBins.last, longBins.binOf (fk), gain);
     }
 }
 
@@ -494,7 +505,7 @@ void PitchTracker::matchCandidates (PitchCandidate* candidates, int32_t count, i
 
         if (previousHits > 0)
         {
-            const auto bend = 12.0f * std::log2 (std::max (slot.trackedHz, 1.0e-6f) / std::max (slot.nominalHz, 1.0e-6f));
+            const auto bend = semitones (slot.trackedHz, slot.nominalHz);
 
             if (std::abs (bend - slot.lastBendSemis) > 0.03f)
             {

@@ -112,8 +112,13 @@ private:
         const float* bins;
         int32_t last;
         float binWidth;
+
+        // The bin nearest to a frequency (ties to even).
+        int32_t binOf (float hz) const noexcept;
     };
 
+    Spectrum shortSpectrum() const noexcept;
+    Spectrum longSpectrum() const noexcept;
     Spectrum spectrumFor (float hz) const noexcept;
     // How many of the harmonics 1..8 of hz lie below half the sample rate.
     int32_t harmonicsBelowNyquist (float hz) const noexcept;

@@ -1,5 +1,7 @@
 #include "SoothgageEngine.h"
 
+#include "Rounding.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -12,15 +14,9 @@ float decibelsToGain (float decibels) noexcept
     return std::pow (10.0f, 0.05f * decibels);
 }
 
-// Nearest integer with ties to even, after a clamp that keeps the conversion defined.
-int32_t nearestClamped (float x, float limit) noexcept
-{
-    return static_cast<int32_t> (std::nearbyint (std::clamp (x, -limit, limit)));
-}
-
 int32_t velocityToMidi (float velocity) noexcept
 {
-    return std::clamp (nearestClamped (127.0f * velocity, 1000.0f), 1, 127);
+    return std::clamp (nearestEven (127.0f * velocity, 1000.0f), 1, 127);
 }
 
 void measure (const float* samples, int n, float& peak, float& rms) noexcept
@@ -67,7 +63,7 @@ void SoothgageEngine::updateParameters (const Parameters& p)
 
     inputGain.target = decibelsToGain (p.inputGainDb);
     synthGain.target = p.synthEnable ? decibelsToGain (p.synthGainDb) : 0.0f;
-    dryGain.target = p.dryGainDb <= -47.9f ? 0.0f : decibelsToGain (p.dryGainDb);
+    dryGain.target = p.dryGainDb <= dryOffDb ? 0.0f : decibelsToGain (p.dryGainDb);
     outputGain.target = decibelsToGain (p.outputGainDb);
 }
 
@@ -203,7 +199,7 @@ void SoothgageEngine::eventsToMidi()
                     break;
 
                 const auto scaled = event.bendSemitones / static_cast<float> (std::max (params.bendRange, 1)) * 8192.0f;
-                const auto value = std::clamp (nearestClamped (scaled, 16384.0f) + 8192, 0, 16383);
+                const auto value = std::clamp (nearestEven (scaled, 16384.0f) + 8192, 0, 16383);
                 const auto channel = std::max (noteChannel[static_cast<size_t> (note)], 1);
                 addMessage (0xE0 | std::min (channel - 1, 15), value & 0x7F, value >> 7, position);
                 break;

@@ -36,6 +36,9 @@ public:
         bool bypass = false;
     };
 
+    // At and below this dry level the dry signal is off (its gain exactly 0, its text "Off").
+    static constexpr float dryOffDb = -47.9f;
+
     // Applies a parameter record: tracker mode and sensitivities, synthesiser voices and the gain
     // targets (the gains glide there).
     void updateParameters (const Parameters& p);

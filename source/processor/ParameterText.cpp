@@ -1,5 +1,7 @@
 #include "ParameterText.h"
 
+#include "dsp/SoothgageEngine.h"
+
 #include <cmath>
 
 namespace ParameterText
@@ -18,7 +20,7 @@ juce::String decibelText (float value, int)
 
 juce::String levelText (float value, int maximumLength)
 {
-    if (value <= dryOffThresholdDb)
+    if (value <= DSP::Core::SoothgageEngine::dryOffDb)
         return "Off";
 
     return decibelText (value, maximumLength);

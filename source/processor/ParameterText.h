@@ -20,7 +20,4 @@ float parseValue (const juce::String& text);
 
 // -48 for "Off" in any case, else as parseValue.
 float parseLevel (const juce::String& text);
-
-// The level at and below which the dry signal counts as off.
-inline constexpr float dryOffThresholdDb = -47.9f;
 } // namespace ParameterText
