@@ -7,6 +7,7 @@ set -euo pipefail
 
 packages=(
   juce-modules-source cmake g++ ninja-build pkg-config ccache
+  libfftw3-dev
   libgtest-dev libbenchmark-dev
   xvfb xauth
   fonts-dejavu-core
