@@ -291,44 +291,27 @@ void PitchTracker::windowNewest (int32_t length, const float* window) noexcept
     // The newest samples lie in at most two runs of the ring: up to its end, then from its start.
     const auto start = (ringWrite - length) & ringMask;
     const auto first = std::min (length, kRingSize - start);
-    const auto* oldest = ring.data() + start;
-    auto* out = frame.data();
-
-    for (int32_t k = 0; k < first; ++k)
-        out[k] = oldest[k] * window[k];
-    for (int32_t k = first; k < length; ++k)
-        out[k] = ring[static_cast<size_t> (k - first)] * window[k];
+    SpectrumKernels::kernels().multiply (ring.data() + start, window, frame.data(), first);
+    SpectrumKernels::kernels().multiply (ring.data(), window + first, frame.data() + first, length - first);
 }
 
 float PitchTracker::fillFrame (int32_t length, const std::vector<float>& window) noexcept
 {
     windowNewest (length, window.data());
 
-    const auto start = ringWrite - length;
-    auto sumOfSquares = 0.0f;
-
-    for (int32_t k = 0; k < length; ++k)
-    {
-        const auto x = ring[static_cast<size_t> ((start + k) & ringMask)];
-        sumOfSquares += x * x;
-    }
+    const auto start = (ringWrite - length) & ringMask;
+    const auto first = std::min (length, kRingSize - start);
+    const auto sumOfSquares = SpectrumKernels::kernels().sumOfSquaresInOrder (ring.data() + start, first, 0.0f);
 
     std::fill (frame.begin() + length, frame.begin() + 2 * length, 0.0f);
-    return sumOfSquares;
+    return SpectrumKernels::kernels().sumOfSquaresInOrder (ring.data(), length - first, sumOfSquares);
 }
 
 float PitchTracker::whiten (float* spectrum, int32_t last) noexcept
 {
-    const auto sum = SpectrumKernels::sumInOrder (spectrum, last + 1);
+    const auto sum = SpectrumKernels::kernels().sumInOrder (spectrum, last + 1);
     const auto mean = static_cast<float> (sum / static_cast<double> (last + 1));
-    const auto floor = 1.5f * mean;
-
-    for (int32_t k = 0; k <= last; ++k)
-    {
-        const auto v = spectrum[k] - floor;
-        spectrum[k] = v > 0.0f ? v : 0.0f;
-    }
-
+    SpectrumKernels::kernels().subtractFloor (spectrum, last + 1, 1.5f * mean);
     return mean;
 }
 
@@ -371,16 +354,16 @@ int32_t PitchTracker::findCandidates (std::array<PitchCandidate, kMaxCandidates>
     // The transforms leave bins 0..size/2 in the frame as complex pairs: only those are read. The
     // long frame needs no zeros after its samples, as the transform reads only its own size.
     smallFfts[static_cast<size_t> (mode)]->performRealOnlyForwardTransform (frame.data(), true);
-    SpectrumKernels::scaledMagnitudes (frame.data(), 2.0f / static_cast<float> (n), smallSpectrum.data(), smallLast + 1);
+    SpectrumKernels::kernels().scaledMagnitudes (frame.data(), 2.0f / static_cast<float> (n), smallSpectrum.data(), smallLast + 1);
     meanSmall = whiten (smallSpectrum.data(), smallLast);
 
     windowNewest (kLargeSize, largeWindow.data());
     largeFft->performRealOnlyForwardTransform (frame.data(), true);
-    SpectrumKernels::scaledMagnitudes (frame.data(), 1.0f / 4096.0f, largeSpectrum.data(), largeLast + 1);
+    SpectrumKernels::kernels().scaledMagnitudes (frame.data(), 1.0f / 4096.0f, largeSpectrum.data(), largeLast + 1);
     meanLarge = whiten (largeSpectrum.data(), largeLast);
 
-    maxAll = SpectrumKernels::largest (smallSpectrum.data(), smallLast + 1, 0.0f);
-    maxAll = SpectrumKernels::largest (largeSpectrum.data(), largeLast + 1, maxAll);
+    maxAll = SpectrumKernels::kernels().largest (smallSpectrum.data(), smallLast + 1, 0.0f);
+    maxAll = SpectrumKernels::kernels().largest (largeSpectrum.data(), largeLast + 1, maxAll);
 
     scoreFactor = -10.0f * sensitivity + 14.0f;
     const auto peakGate = 0.05f * maxAll;
@@ -435,12 +418,6 @@ int32_t PitchTracker::findCandidates (std::array<PitchCandidate, kMaxCandidates>
             if (! (r0 >= 5.0f || peak >= 0.5f * maxAll || supportOf (note) >= 2))
                 continue;
 
-            const auto f0 = nominalFrequency (j);
-            const auto refined = s0.refineFrequency (fundamental.own);
-
-            if (semitoneDistance (refined, f0) > 0.5f)
-                continue;
-
             auto score = 0.0f;
             for (auto l = 1; l <= note.harmonics; ++l)
             {
@@ -459,12 +436,19 @@ int32_t PitchTracker::findCandidates (std::array<PitchCandidate, kMaxCandidates>
                 score += height / static_cast<float> (l);
             }
 
-            if (score > bestScore)
-            {
-                bestScore = score;
-                best = j;
-                bestHz = refined;
-            }
+            // Only a note that would become the best needs its interpolated frequency, which
+            // rejects it when it lies more than half a semitone from the note.
+            if (! (score > bestScore))
+                continue;
+
+            const auto refined = s0.refineFrequency (fundamental.own);
+
+            if (semitoneDistance (refined, nominalFrequency (j)) > 0.5f)
+                continue;
+
+            bestScore = score;
+            best = j;
+            bestHz = refined;
         }
 
         if (best < 0)

@@ -50,31 +50,40 @@ constexpr int32_t lanes = 8;
     // and so is every partial sum. While the sum of the magnitudes stays below 2^53 of those units,
     // every partial sum is a double and no addition rounds: then any order gives the same sum. The
     // test below keeps a margin of 2 for the rounding of the parallel sums themselves.
-    Doubles sums[2] {}, sizes[2] {};
-    Floats smallest;
+    struct Lanes
+    {
+        Doubles sum {}, size {};
+        Floats smallest;
+
+        void add (const float* eight) noexcept
+        {
+            Floats x;
+            std::memcpy (&x, eight, sizeof x);
+            const auto magnitude = reinterpret_cast<Floats> (reinterpret_cast<Masks> (x) & 0x7fffffff);
+            sum += __builtin_convertvector (x, Doubles);
+            size += __builtin_convertvector (magnitude, Doubles);
+            smallest = ((magnitude > 0.0f) & (magnitude < smallest)) ? magnitude : smallest;
+        }
+    };
+
+    Lanes a, b;
     for (int32_t j = 0; j < lanes; ++j)
-        smallest[j] = FLT_MAX;
+        a.smallest[j] = b.smallest[j] = FLT_MAX;
 
     int32_t k = 0;
-    for (; k + lanes <= count; k += lanes)
+    for (; k + 2 * lanes <= count; k += 2 * lanes)
     {
-        Floats x;
-        std::memcpy (&x, values + k, sizeof x);
-        const auto size = reinterpret_cast<Floats> (reinterpret_cast<Masks> (x) & 0x7fffffff);
-        auto& sum = sums[(k / lanes) & 1];
-        auto& sizeSum = sizes[(k / lanes) & 1];
-        sum += __builtin_convertvector (x, Doubles);
-        sizeSum += __builtin_convertvector (size, Doubles);
-        smallest = ((size > 0.0f) & (size < smallest)) ? size : smallest;
+        a.add (values + k);
+        b.add (values + k + lanes);
     }
 
     auto sum = 0.0, size = 0.0;
     auto smallestSize = FLT_MAX;
     for (int32_t j = 0; j < lanes; ++j)
     {
-        sum += sums[0][j] + sums[1][j];
-        size += sizes[0][j] + sizes[1][j];
-        smallestSize = std::min (smallestSize, smallest[j]);
+        sum += a.sum[j] + b.sum[j];
+        size += a.size[j] + b.size[j];
+        smallestSize = std::min ({ smallestSize, a.smallest[j], b.smallest[j] });
     }
 
     for (; k < count; ++k)
@@ -95,67 +104,213 @@ constexpr int32_t lanes = 8;
     return ordered;
 }
 
+using FourFloats = float __attribute__ ((vector_size (16)));
+
+// The lanes summed pairwise.
+[[gnu::always_inline]] inline float sumOfLanes (const Floats& x) noexcept
+{
+    const FourFloats half = __builtin_shufflevector (x, x, 0, 1, 2, 3) + __builtin_shufflevector (x, x, 4, 5, 6, 7);
+    const FourFloats quarter = half + __builtin_shufflevector (half, half, 2, 3, 0, 1);
+    return quarter[0] + quarter[1];
+}
+
+[[gnu::always_inline]] inline float sumOfSquaresLoop (const float* values, int32_t count, float start) noexcept
+{
+    // While a float sum s stays within one binade [lo, 2 lo), every addition rounds to the grid of
+    // its unit u = lo / 2^23, on which s already lies: s + q rounds to s + (q rounded to that grid),
+    // the same increment as lo + q gives, unless q lies exactly halfway between two grid points
+    // (then the rounding to even depends on s). So a run of squares adds in parallel: each rounded
+    // with lo, the increments summed exactly; it stands when none was halfway and the sum stayed
+    // below 2 lo. Otherwise (and while s is zero, subnormal or huge) the run is added one by one.
+    constexpr int32_t run = 4 * lanes;
+    auto sum = start;
+    auto exactSum = 0.0; // sum, while the runs go in parallel
+    auto lo = 0.0f;      // the binade of sum while the runs go in parallel, 0 when it must be found
+    int32_t k = 0;
+
+    const auto oneByOne = [&] (int32_t end)
+    {
+        if (lo != 0.0f)
+            sum = static_cast<float> (exactSum);
+
+        for (; k < end; ++k)
+            sum += values[k] * values[k];
+
+        lo = 0.0f;
+    };
+
+    while (k + run <= count)
+    {
+        if (lo == 0.0f)
+        {
+            if (! (sum >= FLT_MIN && sum < 0x1p125f))
+            {
+                oneByOne (k + run);
+                continue;
+            }
+
+            uint32_t bits;
+            std::memcpy (&bits, &sum, sizeof bits);
+            bits &= 0x7f800000u;
+            std::memcpy (&lo, &bits, sizeof lo);
+            exactSum = static_cast<double> (sum);
+        }
+
+        // A halfway square makes its increment infinite, which fails the test below. The increments
+        // are multiples of u: summed in floats they are exact whenever the run stands.
+        Floats grid, half, infinite, increments {};
+        for (int32_t j = 0; j < lanes; ++j)
+        {
+            grid[j] = lo;
+            half[j] = lo * 0x1p-24f;
+            infinite[j] = INFINITY;
+        }
+
+        for (int32_t i = 0; i < run; i += lanes)
+        {
+            Floats x;
+            std::memcpy (&x, values + k + i, sizeof x);
+            const auto square = x * x;
+            const auto increment = (grid + square) - grid;
+            const auto remainder = reinterpret_cast<Floats> (reinterpret_cast<Masks> (square - increment) & 0x7fffffff);
+            increments += remainder == half ? infinite : increment;
+        }
+
+        const auto total = exactSum + static_cast<double> (sumOfLanes (increments));
+
+        if (total < 2.0 * static_cast<double> (lo))
+        {
+            exactSum = total;
+            k += run;
+        }
+        else
+        {
+            oneByOne (k + run);
+        }
+    }
+
+    oneByOne (count);
+    return sum;
+}
+
 [[gnu::always_inline]] inline float largestLoop (const float* values, int32_t count, float start) noexcept
 {
     // std::max keeps the first when they compare equal or one is NaN; so does each lane here, and
     // the largest of several values does not depend on their order.
-    Floats largest;
+    Floats largest[4];
+    for (auto& l : largest)
+        for (int32_t j = 0; j < lanes; ++j)
+            l[j] = start;
+
+    int32_t k = 0;
+    for (; k + 4 * lanes <= count; k += 4 * lanes)
+    {
+        for (int32_t i = 0; i < 4; ++i)
+        {
+            Floats x;
+            std::memcpy (&x, values + k + i * lanes, sizeof x);
+            largest[i] = largest[i] < x ? x : largest[i];
+        }
+    }
+
+    auto result = start;
+    for (const auto& l : largest)
+        for (int32_t j = 0; j < lanes; ++j)
+            result = std::max (result, l[j]);
+    for (; k < count; ++k)
+        result = std::max (result, values[k]);
+
+    // Equal values are the same bits, except for zeros: which zero comes first is a matter of order.
+    if (result == 0.0f)
+    {
+        result = start;
+        for (k = 0; k < count; ++k)
+            result = std::max (result, values[k]);
+    }
+
+    return result;
+}
+
+[[gnu::always_inline]] inline void subtractFloorLoop (float* values, int32_t count, float floor) noexcept
+{
+    Floats floors, zeros {};
     for (int32_t j = 0; j < lanes; ++j)
-        largest[j] = start;
+        floors[j] = floor;
 
     int32_t k = 0;
     for (; k + lanes <= count; k += lanes)
     {
         Floats x;
         std::memcpy (&x, values + k, sizeof x);
-        largest = largest < x ? x : largest;
+        x -= floors;
+        x = x > 0.0f ? x : zeros;
+        std::memcpy (values + k, &x, sizeof x);
     }
 
-    auto result = start;
-    for (int32_t j = 0; j < lanes; ++j)
-        result = std::max (result, largest[j]);
     for (; k < count; ++k)
-        result = std::max (result, values[k]);
-    return result;
+    {
+        const auto v = values[k] - floor;
+        values[k] = v > 0.0f ? v : 0.0f;
+    }
 }
 
-struct Kernels
+[[gnu::always_inline]] inline void multiplyLoop (const float* a, const float* b, float* out, int32_t count) noexcept
 {
-    void (*magnitudes) (const float*, float, float*, int32_t) noexcept;
-    double (*sumInOrder) (const float*, int32_t) noexcept;
-    float (*largest) (const float*, int32_t, float) noexcept;
-};
+    int32_t k = 0;
+    for (; k + lanes <= count; k += lanes)
+    {
+        Floats x, y;
+        std::memcpy (&x, a + k, sizeof x);
+        std::memcpy (&y, b + k, sizeof y);
+        x *= y;
+        std::memcpy (out + k, &x, sizeof x);
+    }
 
+    for (; k < count; ++k)
+        out[k] = a[k] * b[k];
+}
+
+// One copy of each loop for every instruction set.
 void magnitudesBaseline (const float* b, float s, float* o, int32_t n) noexcept { magnitudesLoop (b, s, o, n); }
 double sumBaseline (const float* v, int32_t n) noexcept { return sumInOrderLoop (v, n); }
+float squaresBaseline (const float* v, int32_t n, float s) noexcept { return sumOfSquaresLoop (v, n, s); }
+void floorBaseline (float* v, int32_t n, float f) noexcept { subtractFloorLoop (v, n, f); }
 float largestBaseline (const float* v, int32_t n, float s) noexcept { return largestLoop (v, n, s); }
+void multiplyBaseline (const float* a, const float* b, float* o, int32_t n) noexcept { multiplyLoop (a, b, o, n); }
 
-[[gnu::target ("avx2")]] void magnitudesAvx2 (const float* b, float s, float* o, int32_t n) noexcept { magnitudesLoop (b, s, o, n); }
-[[gnu::target ("avx2")]] double sumAvx2 (const float* v, int32_t n) noexcept { return sumInOrderLoop (v, n); }
-[[gnu::target ("avx2")]] float largestAvx2 (const float* v, int32_t n, float s) noexcept { return largestLoop (v, n, s); }
+#define SOOTHGAGE_AVX2 [[gnu::target ("avx2")]]
+SOOTHGAGE_AVX2 void magnitudesAvx2 (const float* b, float s, float* o, int32_t n) noexcept { magnitudesLoop (b, s, o, n); }
+SOOTHGAGE_AVX2 double sumAvx2 (const float* v, int32_t n) noexcept { return sumInOrderLoop (v, n); }
+SOOTHGAGE_AVX2 float squaresAvx2 (const float* v, int32_t n, float s) noexcept { return sumOfSquaresLoop (v, n, s); }
+SOOTHGAGE_AVX2 void floorAvx2 (float* v, int32_t n, float f) noexcept { subtractFloorLoop (v, n, f); }
+SOOTHGAGE_AVX2 float largestAvx2 (const float* v, int32_t n, float s) noexcept { return largestLoop (v, n, s); }
+SOOTHGAGE_AVX2 void multiplyAvx2 (const float* a, const float* b, float* o, int32_t n) noexcept { multiplyLoop (a, b, o, n); }
+#undef SOOTHGAGE_AVX2
 
-[[gnu::target ("avx512f")]] void magnitudesAvx512 (const float* b, float s, float* o, int32_t n) noexcept { magnitudesLoop (b, s, o, n); }
-[[gnu::target ("avx512f")]] double sumAvx512 (const float* v, int32_t n) noexcept { return sumInOrderLoop (v, n); }
-[[gnu::target ("avx512f")]] float largestAvx512 (const float* v, int32_t n, float s) noexcept { return largestLoop (v, n, s); }
+#define SOOTHGAGE_AVX512 [[gnu::target ("avx512f,prefer-vector-width=512")]]
+SOOTHGAGE_AVX512 void magnitudesAvx512 (const float* b, float s, float* o, int32_t n) noexcept { magnitudesLoop (b, s, o, n); }
+SOOTHGAGE_AVX512 double sumAvx512 (const float* v, int32_t n) noexcept { return sumInOrderLoop (v, n); }
+SOOTHGAGE_AVX512 float squaresAvx512 (const float* v, int32_t n, float s) noexcept { return sumOfSquaresLoop (v, n, s); }
+SOOTHGAGE_AVX512 void floorAvx512 (float* v, int32_t n, float f) noexcept { subtractFloorLoop (v, n, f); }
+SOOTHGAGE_AVX512 float largestAvx512 (const float* v, int32_t n, float s) noexcept { return largestLoop (v, n, s); }
+SOOTHGAGE_AVX512 void multiplyAvx512 (const float* a, const float* b, float* o, int32_t n) noexcept { multiplyLoop (a, b, o, n); }
+#undef SOOTHGAGE_AVX512
 
-const Kernels& kernelsFor (InstructionSet set) noexcept
+constexpr Kernels baselineKernels { magnitudesBaseline, sumBaseline, squaresBaseline, floorBaseline, largestBaseline, multiplyBaseline };
+constexpr Kernels avx2Kernels { magnitudesAvx2, sumAvx2, squaresAvx2, floorAvx2, largestAvx2, multiplyAvx2 };
+constexpr Kernels avx512Kernels { magnitudesAvx512, sumAvx512, squaresAvx512, floorAvx512, largestAvx512, multiplyAvx512 };
+
+InstructionSet widestSupported() noexcept
 {
-    static constexpr Kernels baseline { magnitudesBaseline, sumBaseline, largestBaseline };
-    static constexpr Kernels avx2 { magnitudesAvx2, sumAvx2, largestAvx2 };
-    static constexpr Kernels avx512 { magnitudesAvx512, sumAvx512, largestAvx512 };
+    for (const auto set : { InstructionSet::avx512, InstructionSet::avx2 })
+        if (isSupported (set))
+            return set;
 
-    switch (set)
-    {
-        case InstructionSet::avx512: return avx512;
-        case InstructionSet::avx2: return avx2;
-        case InstructionSet::baseline: break;
-    }
-
-    return baseline;
+    return InstructionSet::baseline;
 }
 
-// Chosen once, before anything can run on an audio thread.
-const Kernels& chosen = kernelsFor (widestSupported());
+// Chosen when the library loads, before anything can run on an audio thread.
+const Kernels& widestKernels = kernelsFor (widestSupported());
 } // namespace
 
 bool isSupported (InstructionSet set) noexcept
@@ -172,32 +327,20 @@ bool isSupported (InstructionSet set) noexcept
     return true;
 }
 
-InstructionSet widestSupported() noexcept
+const Kernels& kernelsFor (InstructionSet set) noexcept
 {
-    for (const auto set : { InstructionSet::avx512, InstructionSet::avx2 })
-        if (isSupported (set))
-            return set;
+    switch (set)
+    {
+        case InstructionSet::avx512: return avx512Kernels;
+        case InstructionSet::avx2: return avx2Kernels;
+        case InstructionSet::baseline: break;
+    }
 
-    return InstructionSet::baseline;
+    return baselineKernels;
 }
 
-void scaledMagnitudes (const float* bins, float scale, float* out, int32_t count) noexcept
+const Kernels& kernels() noexcept
 {
-    chosen.magnitudes (bins, scale, out, count);
-}
-
-void scaledMagnitudes (InstructionSet set, const float* bins, float scale, float* out, int32_t count) noexcept
-{
-    kernelsFor (set).magnitudes (bins, scale, out, count);
-}
-
-double sumInOrder (const float* values, int32_t count) noexcept
-{
-    return chosen.sumInOrder (values, count);
-}
-
-float largest (const float* values, int32_t count, float start) noexcept
-{
-    return chosen.largest (values, count, start);
+    return widestKernels;
 }
 } // namespace DSP::Core::SpectrumKernels

@@ -90,6 +90,9 @@ PluginProcessor::PluginProcessor()
 {
     apvts.state.setProperty (Service::PresetManager::presetNameProperty, juce::String(), nullptr);
     presetManager = std::make_unique<Service::PresetManager> (apvts);
+
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = apvts.getRawParameterValue (ParameterIds::all[i]);
 }
 
 PluginProcessor::~PluginProcessor() = default;
@@ -127,25 +130,36 @@ juce::AudioProcessorValueTreeState::ParameterLayout PluginProcessor::createParam
     return layout;
 }
 
+float PluginProcessor::valueOf (const char* id) const noexcept
+{
+    // The identifiers are single constants, so the lookup compares pointers.
+    for (size_t i = 0; i < values.size(); ++i)
+        if (ParameterIds::all[i] == id)
+            return values[i]->load();
+
+    jassertfalse;
+    return 0.0f;
+}
+
 DSP::Core::SoothgageEngine::Parameters PluginProcessor::readParameters() const
 {
     using namespace ParameterIds;
     static constexpr int32_t bendRanges[] = { 2, 12, 24, 48 };
 
     DSP::Core::SoothgageEngine::Parameters p;
-    p.trackMode = static_cast<int32_t> (rawValue (apvts, TRACK_MODE));
-    p.sensitivity = rawValue (apvts, SENSITIVITY) * 0.01f;
-    p.velocitySens = rawValue (apvts, VELOCITY_SENS) * 0.01f;
-    p.inputGainDb = rawValue (apvts, INPUT_GAIN);
-    p.synthWave = static_cast<int32_t> (rawValue (apvts, SYNTH_WAVE));
-    p.synthGainDb = rawValue (apvts, SYNTH_GAIN);
-    p.dryGainDb = rawValue (apvts, DRY_GAIN);
-    p.outputGainDb = rawValue (apvts, OUTPUT_GAIN);
-    p.synthEnable = rawValue (apvts, SYNTH_ENABLE) > 0.5f;
-    p.midiOut = rawValue (apvts, MIDI_OUT) > 0.5f;
-    p.mpeEnable = rawValue (apvts, MPE_ENABLE) > 0.5f;
-    p.bendRange = bendRanges[juce::jlimit (0, 3, static_cast<int> (rawValue (apvts, BEND_RANGE)))];
-    p.bypass = rawValue (apvts, BYPASS) > 0.5f;
+    p.trackMode = static_cast<int32_t> (valueOf (TRACK_MODE));
+    p.sensitivity = valueOf (SENSITIVITY) * 0.01f;
+    p.velocitySens = valueOf (VELOCITY_SENS) * 0.01f;
+    p.inputGainDb = valueOf (INPUT_GAIN);
+    p.synthWave = static_cast<int32_t> (valueOf (SYNTH_WAVE));
+    p.synthGainDb = valueOf (SYNTH_GAIN);
+    p.dryGainDb = valueOf (DRY_GAIN);
+    p.outputGainDb = valueOf (OUTPUT_GAIN);
+    p.synthEnable = valueOf (SYNTH_ENABLE) > 0.5f;
+    p.midiOut = valueOf (MIDI_OUT) > 0.5f;
+    p.mpeEnable = valueOf (MPE_ENABLE) > 0.5f;
+    p.bendRange = bendRanges[juce::jlimit (0, 3, static_cast<int> (valueOf (BEND_RANGE)))];
+    p.bypass = valueOf (BYPASS) > 0.5f;
     return p;
 }
 
@@ -241,18 +255,26 @@ void PluginProcessor::processSegment (juce::AudioBuffer<float>& buffer, juce::Mi
     auto& e = engine;
     const auto numChannels = buffer.getNumChannels();
 
-    // Mono mixdown through the input gain: the average of all channels.
+    // Mono mixdown through the input gain: the average of all channels. The channel sums go
+    // channel by channel, each sample's in channel order.
     const auto* const* input = buffer.getArrayOfReadPointers();
     auto* mono = e.monoBuffer.getWritePointer (0);
     const auto inverse = 1.0f / static_cast<float> (std::max (numChannels, 1));
-    for (int i = 0; i < length; ++i)
-    {
-        auto sum = 0.0f;
-        for (int ch = 0; ch < numChannels; ++ch)
-            sum += input[ch][start + i];
+    std::fill (mono, mono + length, 0.0f);
+    for (int ch = 0; ch < numChannels; ++ch)
+        for (int i = 0; i < length; ++i)
+            mono[i] += input[ch][start + i];
 
-        const auto gain = e.inputGain.next();
-        mono[i] = (sum * inverse) * gain;
+    if (e.inputGain.isSettled())
+    {
+        const auto gain = e.inputGain.current;
+        for (int i = 0; i < length; ++i)
+            mono[i] = (mono[i] * inverse) * gain;
+    }
+    else
+    {
+        for (int i = 0; i < length; ++i)
+            mono[i] = (mono[i] * inverse) * e.inputGain.next();
     }
 
     e.tracker.trackBlock (mono, length);
@@ -265,10 +287,27 @@ void PluginProcessor::processSegment (juce::AudioBuffer<float>& buffer, juce::Mi
     e.synthBuffer.clear();
     e.synth.renderNextBlock (e.synthBuffer, e.engineMidi, 0, length);
 
-    // Dry input (without the input gain) and synthesiser, each smoother stepped once per sample.
+    // Dry input (without the input gain) and synthesiser, each smoother stepped once per sample
+    // (settled smoothers keep their gains).
     auto* const* output = buffer.getArrayOfWritePointers();
     const auto* const* synthesised = e.synthBuffer.getArrayOfReadPointers();
     const auto lastSynthChannel = e.synthBuffer.getNumChannels() - 1;
+
+    if (e.dryGain.isSettled() && e.synthGain.isSettled() && e.outputGain.isSettled())
+    {
+        const auto dryGain = e.dryGain.current, synthGain = e.synthGain.current, outputGain = e.outputGain.current;
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            auto* out = output[ch] + start;
+            const auto* synth = synthesised[std::min (ch, lastSynthChannel)];
+            for (int i = 0; i < length; ++i)
+                out[i] = (out[i] * dryGain + synth[i] * synthGain) * outputGain;
+        }
+
+        return;
+    }
+
     for (int i = 0; i < length; ++i)
     {
         const auto dryGain = e.dryGain.next();
