@@ -7,7 +7,7 @@ set -euo pipefail
 
 packages=(
   juce-modules-source cmake g++ ninja-build pkg-config ccache
-  libfftw3-dev
+  libfftw3-dev python3
   libgtest-dev libbenchmark-dev
   xvfb xauth
   fonts-dejavu-core

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# The renderer on the product's FFT (FFTW) and its twin on JUCE's built-in FFT must write the same
+# MIDI and audio, byte for byte, for a set of the comparison signals of bench/test_signals.py: a
+# chord, a melody in noise, a bass line and a glide, each in all three modes, at 44.1 and 96 kHz.
+# Usage: fft_builds_agree.sh RENDERER BUILTIN_FFT_RENDERER WORK_DIR
+set -euo pipefail
+renderer=$1
+builtin=$2
+work=$3
+signals=$(dirname "$0")/../../bench/test_signals.py
+
+# Each must be what it stands for: only the first carries FFTW.
+carriesFftw() { nm "$1" | grep -c ' fftwf_execute_dft_r2c$' > /dev/null; }
+carriesFftw "$renderer" || { echo "$renderer does not contain FFTW"; exit 1; }
+if carriesFftw "$builtin"; then echo "$builtin contains FFTW"; exit 1; fi
+
+rm -rf "$work"
+mkdir -p "$work"
+python3 "$signals" "$work" chord-44100 melody-44100 bass-96000 glide-96000
+
+different=0
+for wav in "$work"/*.wav; do
+    name=$(basename "$wav" .wav)
+    for mode in fast normal accurate; do
+        for variant in fftw builtin; do
+            program=$renderer
+            [ "$variant" = builtin ] && program=$builtin
+            "$program" "$wav" "$work/$name-$mode-$variant.mid" --audio "$work/$name-$mode-$variant.out.wav" \
+                --mode "$mode" --set DRY_GAIN=0 > /dev/null
+        done
+        for kind in mid out.wav; do
+            if ! cmp -s "$work/$name-$mode-fftw.$kind" "$work/$name-$mode-builtin.$kind"; then
+                echo "differs: $name, $mode mode, .$kind"
+                different=$((different + 1))
+            fi
+        done
+    done
+done
+
+[ "$different" -eq 0 ] && echo "the FFTW and built-in FFT renders are identical"
+exit "$different"
