@@ -1,8 +1,10 @@
 // CPU cost of processBlock per tracking mode, sample rate, block size and input (silence, a
 // sustained harmonic tone, or changing two-note chords): nanoseconds per sample and the real-time
-// factor (seconds of audio processed per second of CPU time on one core). MIDI output, MPE and the
+// factor (seconds of audio processed per second of CPU time on one core), also for eight instances
+// processing at once on eight threads (each instance's own cost). MIDI output, MPE and the
 // synthesiser are on, as by default; the counters show how many voices sounded on average and how
-// many note-ons went out, so that the figures are known to include them.
+// many note-ons went out, so that the figures are known to include them. HopBench.cpp adds the
+// cost of one analysis hop against its FFT floor.
 
 #include "BenchInput.h"
 #include "HopBench.h"
@@ -11,6 +13,8 @@
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -59,18 +63,23 @@ void processBlockBenchmark (benchmark::State& state, int mode, double sampleRate
         state.SkipWithError ("the input started no note");
 
     noteOns = voicesSounding = 0;
+    long blocks = 0;
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
     {
         processNext();
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        ++blocks;
     }
+    const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
 
-    state.counters["voices"] = benchmark::Counter (static_cast<double> (voicesSounding), benchmark::Counter::kAvgIterations);
-    state.counters["note_ons_per_s"] = benchmark::Counter (static_cast<double> (noteOns) * sampleRate / blockSize, benchmark::Counter::kAvgIterations);
-
-    state.counters["time_per_sample"] = benchmark::Counter (static_cast<double> (blockSize),
-                                                          benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.counters["realtime_x"] = benchmark::Counter (static_cast<double> (blockSize) / sampleRate, benchmark::Counter::kIsIterationInvariantRate);
+    // Per instance: each thread's own processor over its own time, averaged over the threads.
+    const auto average = benchmark::Counter::kAvgThreads;
+    const auto perBlock = static_cast<double> (std::max (blocks, 1L));
+    state.counters["voices"] = benchmark::Counter (static_cast<double> (voicesSounding) / perBlock, average);
+    state.counters["note_ons_per_s"] = benchmark::Counter (static_cast<double> (noteOns) * sampleRate / blockSize / perBlock, average);
+    state.counters["time_per_sample"] = benchmark::Counter (seconds * 1.0e9 / (perBlock * blockSize), average);
+    state.counters["realtime_x"] = benchmark::Counter (perBlock * blockSize / sampleRate / seconds, average);
 }
 } // namespace
 
@@ -87,6 +96,11 @@ int main (int argc, char** argv)
                                       + std::to_string (block) + "/" + inputNames[static_cast<int> (input)];
                     benchmark::RegisterBenchmark (name.c_str(), processBlockBenchmark, mode, rate, block, input)->UseRealTime();
                 }
+
+    // Eight instances processing at once, one a thread: the cost of each.
+    benchmark::RegisterBenchmark ("instances/8/Normal/44100/512/chords", processBlockBenchmark, 1, 44100.0, 512, Input::chords)
+        ->Threads (8)
+        ->UseRealTime();
 
     registerHopBenchmarks();
 

@@ -75,7 +75,7 @@ void hopBenchmark (benchmark::State& state, int mode, double sampleRate)
     const auto hop = static_cast<size_t> (tracker.frameLength() / 4);
     const juce::ScopedNoDenormals noDenormals;
     size_t position = 0;
-    long noteOns = 0, candidates = 0, frames = 0;
+    long sounding = 0, frames = 0;
 
     // Every call takes one hop of samples, so it ends with exactly one analysis frame.
     const auto hopOnce = [&]
@@ -93,15 +93,11 @@ void hopBenchmark (benchmark::State& state, int mode, double sampleRate)
     for (auto _ : state)
     {
         hopOnce();
-
-        for (const auto& event : tracker.events)
-            noteOns += event.type == DSP::Core::NoteEvent::noteOn ? 1 : 0;
-        candidates += std::count_if (tracker.slots.begin(), tracker.slots.end(), [] (const auto& slot) { return slot.active; });
+        sounding += std::count_if (tracker.slots.begin(), tracker.slots.end(), [] (const auto& slot) { return slot.active; });
         ++frames;
     }
 
-    state.counters["sounding_notes"] = static_cast<double> (candidates) / static_cast<double> (std::max (frames, 1L));
-    state.counters["note_ons"] = static_cast<double> (noteOns);
+    state.counters["sounding_notes"] = static_cast<double> (sounding) / static_cast<double> (std::max (frames, 1L));
 }
 } // namespace
 

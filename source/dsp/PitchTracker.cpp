@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace DSP::Core
 {
@@ -373,18 +374,72 @@ int32_t PitchTracker::findCandidates (std::array<PitchCandidate, kMaxCandidates>
     const auto spectrumOf = [&] (const HarmonicBins& harmonic) -> const Spectrum& { return harmonic.inShortSpectrum ? shortBins : longBins; };
     const auto& notes = noteBins[static_cast<size_t> (mode)];
 
-    // The number of harmonics 1..8 that stand out (peak ratio above 1.5), counted only as far as
-    // the two that the note test asks for.
-    const auto supportOf = [&] (const NoteBins& note)
+    // The note test past the peak gate: the fundamental stands out (peak ratio above 1.5), and it
+    // is strong or at least one more of harmonics 1..8 stands out too.
+    const auto passesNoteTest = [&] (const NoteBins& note, float peak)
     {
+        const auto& fundamental = note.bins[0];
+        const auto r0 = spectrumOf (fundamental).peakRatio (fundamental.own);
+
+        if (! (r0 > 1.5f))
+            return false;
+
+        if (r0 >= 5.0f || peak >= 0.5f * maxAll)
+            return true;
+
         auto support = 0;
         for (auto l = 0; l < note.harmonics && support < 2; ++l)
         {
             const auto& harmonic = note.bins[static_cast<size_t> (l)];
             support += spectrumOf (harmonic).peakRatio (harmonic.own) > 1.5f ? 1 : 0;
         }
-        return support;
+        return support >= 2;
     };
+
+    const auto scoreOf = [&] (const NoteBins& note)
+    {
+        // Dividing by 1, 2, 4 or 8 is multiplying by its exact reciprocal: the same rounding.
+        static constexpr float reciprocals[kMaxHarmonics] = { 1.0f, 0.5f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.125f };
+
+        auto score = 0.0f;
+        for (auto l = 1; l <= note.harmonics; ++l)
+        {
+            const auto& harmonic = note.bins[static_cast<size_t> (l - 1)];
+            const auto& s = spectrumOf (harmonic);
+            const auto b = harmonic.own;
+            auto height = 0.0f;
+
+            if (b >= 1 && b + 1 <= s.last)
+            {
+                height = std::max (height, 0.5f * s.bins[b - 1]);
+                height = std::max (height, s.bins[b]);
+                height = std::max (height, 0.5f * s.bins[b + 1]);
+            }
+            else
+            {
+                if (b - 1 >= 0 && b - 1 <= s.last)
+                    height = std::max (height, 0.5f * s.bins[b - 1]);
+                if (b >= 0 && b <= s.last)
+                    height = std::max (height, s.bins[b]);
+                if (b + 1 >= 0 && b + 1 <= s.last)
+                    height = std::max (height, 0.5f * s.bins[b + 1]);
+            }
+
+            const auto reciprocal = reciprocals[l - 1];
+            score += reciprocal > 0.0f ? height * reciprocal : height / static_cast<float> (l);
+        }
+        return score;
+    };
+
+    // The search looks at the notes in order of an upper bound of their scores, and stops where
+    // no bound can beat the best note found. Each bound is a note's score in an earlier round: the
+    // harmonic removal only ever scales bins down, so scores only fall, and a note below the peak
+    // gate stays below it. The best note is the one the plain scan finds: the highest score, the
+    // lowest note among equal ones, and never a score of 0.
+    std::array<float, kNumNotes> bounds;
+    bounds.fill (std::numeric_limits<float>::infinity());
+    std::array<bool, kNumNotes> belowGate {};
+    std::array<int32_t, kNumNotes> order {};
 
     std::array<bool, 128> taken {};
     int32_t count = 0;
@@ -393,52 +448,43 @@ int32_t PitchTracker::findCandidates (std::array<PitchCandidate, kMaxCandidates>
 
     while (count < kMaxCandidates)
     {
+        auto candidates = 0;
+        for (auto j = kLowestNote; j <= kHighestNote; ++j)
+            if (! belowGate[static_cast<size_t> (j - kLowestNote)]
+                && ! (taken[static_cast<size_t> (j - 1)] || taken[static_cast<size_t> (j)] || taken[static_cast<size_t> (j + 1)]))
+                order[static_cast<size_t> (candidates++)] = j - kLowestNote;
+
+        std::sort (order.begin(), order.begin() + candidates, [&] (int32_t a, int32_t b)
+                   { return bounds[static_cast<size_t> (a)] > bounds[static_cast<size_t> (b)] || (bounds[static_cast<size_t> (a)] == bounds[static_cast<size_t> (b)] && a < b); });
+
         auto best = -1;
         auto bestScore = 0.0f;
         auto bestHz = 0.0f;
+        const auto beatsBest = [&] (float score, int32_t j) { return score > bestScore || (score == bestScore && best >= 0 && j < best); };
 
-        for (auto j = kLowestNote; j <= kHighestNote; ++j)
+        for (auto i = 0; i < candidates; ++i)
         {
-            if (taken[static_cast<size_t> (j - 1)] || taken[static_cast<size_t> (j)] || taken[static_cast<size_t> (j + 1)])
-                continue;
+            const auto k = static_cast<size_t> (order[static_cast<size_t> (i)]);
+            const auto j = static_cast<int32_t> (k) + kLowestNote;
 
-            const auto& note = notes[static_cast<size_t> (j - kLowestNote)];
+            if (! beatsBest (bounds[k], j))
+                break;
+
+            const auto& note = notes[k];
             const auto& fundamental = note.bins[0];
             const auto& s0 = spectrumOf (fundamental);
             const auto peak = s0.peakAt (fundamental.own);
 
             if (peak < peakGate)
-                continue;
-
-            const auto r0 = s0.peakRatio (fundamental.own);
-
-            if (! (r0 > 1.5f))
-                continue;
-
-            if (! (r0 >= 5.0f || peak >= 0.5f * maxAll || supportOf (note) >= 2))
-                continue;
-
-            auto score = 0.0f;
-            for (auto l = 1; l <= note.harmonics; ++l)
             {
-                const auto& harmonic = note.bins[static_cast<size_t> (l - 1)];
-                const auto& s = spectrumOf (harmonic);
-                const auto b = harmonic.own;
-                auto height = 0.0f;
-
-                if (b - 1 >= 0 && b - 1 <= s.last)
-                    height = std::max (height, 0.5f * s.bins[b - 1]);
-                if (b >= 0 && b <= s.last)
-                    height = std::max (height, s.bins[b]);
-                if (b + 1 >= 0 && b + 1 <= s.last)
-                    height = std::max (height, 0.5f * s.bins[b + 1]);
-
-                score += height / static_cast<float> (l);
+                belowGate[k] = true;
+                continue;
             }
 
-            // Only a note that would become the best needs its interpolated frequency, which
-            // rejects it when it lies more than half a semitone from the note.
-            if (! (score > bestScore))
+            const auto score = scoreOf (note);
+            bounds[k] = score;
+
+            if (! beatsBest (score, j) || ! passesNoteTest (note, peak))
                 continue;
 
             const auto refined = s0.refineFrequency (fundamental.own);

@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
 # The renderer on the product's FFT (FFTW) and its twin on JUCE's built-in FFT must write the same
-# MIDI and audio, byte for byte, for a set of the comparison signals of bench/test_signals.py: a
-# chord, a melody in noise, a bass line and a glide, each in all three modes, at 44.1 and 96 kHz.
-# Usage: fft_builds_agree.sh RENDERER BUILTIN_FFT_RENDERER WORK_DIR
+# MIDI and audio, byte for byte, for the comparison signals of bench/test_signals.py, each in all
+# three modes: by default a chord, a melody in noise, a bass line and a glide, at 44.1 and 96 kHz;
+# the signals named after the folder otherwise ("all" for every one).
+# Usage: fft_builds_agree.sh RENDERER BUILTIN_FFT_RENDERER WORK_DIR [NAME-RATE... | all]
 set -euo pipefail
 renderer=$1
 builtin=$2
 work=$3
+shift 3
+chosen=("$@")
+[ ${#chosen[@]} -eq 0 ] && chosen=(chord-44100 melody-44100 bass-96000 glide-96000)
+[ "${chosen[*]}" = all ] && chosen=()
 signals=$(dirname "$0")/../../bench/test_signals.py
 
 # Each must be what it stands for: only the first carries FFTW.
@@ -16,7 +21,7 @@ if carriesFftw "$builtin"; then echo "$builtin contains FFTW"; exit 1; fi
 
 rm -rf "$work"
 mkdir -p "$work"
-python3 "$signals" "$work" chord-44100 melody-44100 bass-96000 glide-96000
+python3 "$signals" "$work" "${chosen[@]}"
 
 different=0
 for wav in "$work"/*.wav; do
@@ -37,5 +42,6 @@ for wav in "$work"/*.wav; do
     done
 done
 
-[ "$different" -eq 0 ] && echo "the FFTW and built-in FFT renders are identical"
+renders=$(find "$work" -name '*-fftw.mid' | wc -l)
+[ "$different" -eq 0 ] && echo "the FFTW and built-in FFT renders are identical ($renders signals and modes, MIDI and audio)"
 exit "$different"
