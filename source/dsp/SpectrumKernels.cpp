@@ -270,35 +270,20 @@ using FourFloats = float __attribute__ ((vector_size (16)));
         out[k] = a[k] * b[k];
 }
 
-// One copy of each loop for every instruction set.
-void magnitudesBaseline (const float* b, float s, float* o, int32_t n) noexcept { magnitudesLoop (b, s, o, n); }
-double sumBaseline (const float* v, int32_t n) noexcept { return sumInOrderLoop (v, n); }
-float squaresBaseline (const float* v, int32_t n, float s) noexcept { return sumOfSquaresLoop (v, n, s); }
-void floorBaseline (float* v, int32_t n, float f) noexcept { subtractFloorLoop (v, n, f); }
-float largestBaseline (const float* v, int32_t n, float s) noexcept { return largestLoop (v, n, s); }
-void multiplyBaseline (const float* a, const float* b, float* o, int32_t n) noexcept { multiplyLoop (a, b, o, n); }
+// One copy of each loop for an instruction set (given as the functions' attribute), and its table.
+#define SOOTHGAGE_KERNELS(set, ...) \
+    __VA_ARGS__ void magnitudes##set (const float* b, float s, float* o, int32_t n) noexcept { magnitudesLoop (b, s, o, n); } \
+    __VA_ARGS__ double sum##set (const float* v, int32_t n) noexcept { return sumInOrderLoop (v, n); } \
+    __VA_ARGS__ float squares##set (const float* v, int32_t n, float s) noexcept { return sumOfSquaresLoop (v, n, s); } \
+    __VA_ARGS__ void floor##set (float* v, int32_t n, float f) noexcept { subtractFloorLoop (v, n, f); } \
+    __VA_ARGS__ float largest##set (const float* v, int32_t n, float s) noexcept { return largestLoop (v, n, s); } \
+    __VA_ARGS__ void multiply##set (const float* a, const float* b, float* o, int32_t n) noexcept { multiplyLoop (a, b, o, n); } \
+    constexpr Kernels set##Kernels { magnitudes##set, sum##set, squares##set, floor##set, largest##set, multiply##set };
 
-#define SOOTHGAGE_AVX2 [[gnu::target ("avx2")]]
-SOOTHGAGE_AVX2 void magnitudesAvx2 (const float* b, float s, float* o, int32_t n) noexcept { magnitudesLoop (b, s, o, n); }
-SOOTHGAGE_AVX2 double sumAvx2 (const float* v, int32_t n) noexcept { return sumInOrderLoop (v, n); }
-SOOTHGAGE_AVX2 float squaresAvx2 (const float* v, int32_t n, float s) noexcept { return sumOfSquaresLoop (v, n, s); }
-SOOTHGAGE_AVX2 void floorAvx2 (float* v, int32_t n, float f) noexcept { subtractFloorLoop (v, n, f); }
-SOOTHGAGE_AVX2 float largestAvx2 (const float* v, int32_t n, float s) noexcept { return largestLoop (v, n, s); }
-SOOTHGAGE_AVX2 void multiplyAvx2 (const float* a, const float* b, float* o, int32_t n) noexcept { multiplyLoop (a, b, o, n); }
-#undef SOOTHGAGE_AVX2
-
-#define SOOTHGAGE_AVX512 [[gnu::target ("avx512f,prefer-vector-width=512")]]
-SOOTHGAGE_AVX512 void magnitudesAvx512 (const float* b, float s, float* o, int32_t n) noexcept { magnitudesLoop (b, s, o, n); }
-SOOTHGAGE_AVX512 double sumAvx512 (const float* v, int32_t n) noexcept { return sumInOrderLoop (v, n); }
-SOOTHGAGE_AVX512 float squaresAvx512 (const float* v, int32_t n, float s) noexcept { return sumOfSquaresLoop (v, n, s); }
-SOOTHGAGE_AVX512 void floorAvx512 (float* v, int32_t n, float f) noexcept { subtractFloorLoop (v, n, f); }
-SOOTHGAGE_AVX512 float largestAvx512 (const float* v, int32_t n, float s) noexcept { return largestLoop (v, n, s); }
-SOOTHGAGE_AVX512 void multiplyAvx512 (const float* a, const float* b, float* o, int32_t n) noexcept { multiplyLoop (a, b, o, n); }
-#undef SOOTHGAGE_AVX512
-
-constexpr Kernels baselineKernels { magnitudesBaseline, sumBaseline, squaresBaseline, floorBaseline, largestBaseline, multiplyBaseline };
-constexpr Kernels avx2Kernels { magnitudesAvx2, sumAvx2, squaresAvx2, floorAvx2, largestAvx2, multiplyAvx2 };
-constexpr Kernels avx512Kernels { magnitudesAvx512, sumAvx512, squaresAvx512, floorAvx512, largestAvx512, multiplyAvx512 };
+SOOTHGAGE_KERNELS (baseline, )
+SOOTHGAGE_KERNELS (avx2, [[gnu::target ("avx2")]])
+SOOTHGAGE_KERNELS (avx512, [[gnu::target ("avx512f,prefer-vector-width=512")]])
+#undef SOOTHGAGE_KERNELS
 
 InstructionSet widestSupported() noexcept
 {

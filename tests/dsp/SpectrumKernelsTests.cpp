@@ -90,6 +90,29 @@ protected:
         }
     }
 
+    struct Case
+    {
+        const char* name;
+        float start; // where a sum starts
+        std::function<float (std::mt19937&, size_t)> value; // the value at an index
+    };
+
+    // Runs the check, in the parameter's mode, on every case's values at every length.
+    void forEachCase (const std::vector<Case>& cases, const std::function<void (const Case&, const std::vector<float>&)>& check)
+    {
+        for (const auto& c : cases)
+        {
+            for (const auto count : lengths)
+            {
+                std::vector<float> values (static_cast<size_t> (count));
+                for (size_t k = 0; k < values.size(); ++k)
+                    values[k] = c.value (random, k);
+
+                inMode ([&] { check (c, values); });
+            }
+        }
+    }
+
     std::mt19937 random { 11 };
 };
 
@@ -124,66 +147,43 @@ TEST_P (Kernel, MagnitudesAreTheCLibrarysHypotScaled)
     }
 }
 
-struct SumCase
-{
-    const char* name;
-    std::function<float (std::mt19937&, size_t)> value; // the value at an index
-};
-
 TEST_P (Kernel, SumInOrderIsTheSequentialDoubleSum)
 {
-    const SumCase cases[] = {
+    forEachCase ({
         // Magnitudes of a noisy spectrum: no addition rounds, the parallel path.
-        { "narrow range", [] (std::mt19937& r, size_t) { return randomFloat (r, -8, -1, true); } },
-        { "narrow range with zeros", [] (std::mt19937& r, size_t k) { return k % 5 == 0 ? 0.0f : randomFloat (r, -8, -1, true); } },
+        { "narrow range", 0.0f, [] (std::mt19937& r, size_t) { return randomFloat (r, -8, -1, true); } },
+        { "narrow range with zeros", 0.0f, [] (std::mt19937& r, size_t k) { return k % 5 == 0 ? 0.0f : randomFloat (r, -8, -1, true); } },
         // Right below and above the range where no addition can round.
-        { "one tiny value under large ones", [] (std::mt19937& r, size_t k) { return k == 3 ? 0x1p-27f : randomFloat (r, -13, -12, true); } },
-        { "one tinier value under large ones", [] (std::mt19937& r, size_t k) { return k == 3 ? 0x1p-40f : randomFloat (r, -13, -12, true); } },
+        { "one tiny value under large ones", 0.0f, [] (std::mt19937& r, size_t k) { return k == 3 ? 0x1p-27f : randomFloat (r, -13, -12, true); } },
+        { "one tinier value under large ones", 0.0f, [] (std::mt19937& r, size_t k) { return k == 3 ? 0x1p-40f : randomFloat (r, -13, -12, true); } },
         // The last value's lowest bits fall below the sum's: the additions round from there.
-        { "a tiny last value", [] (std::mt19937& r, size_t k) { return k == 4096 || k == 64 ? randomFloat (r, -36, -36, true) : randomFloat (r, -13, -12, true); } },
-        { "tiny values among large ones", [] (std::mt19937& r, size_t k) { return k % 61 == 1 ? randomFloat (r, -33, -31, true) : randomFloat (r, -3, -2, true); } },
+        { "a tiny last value", 0.0f, [] (std::mt19937& r, size_t k) { return k == 4096 || k == 64 ? randomFloat (r, -36, -36, true) : randomFloat (r, -13, -12, true); } },
+        { "tiny values among large ones", 0.0f, [] (std::mt19937& r, size_t k) { return k % 61 == 1 ? randomFloat (r, -33, -31, true) : randomFloat (r, -3, -2, true); } },
         // The sum reaches 2^30 times the tiny values: just where their lowest bits begin to round.
-        { "tiny values at the limit", [] (std::mt19937& r, size_t k) { return k % 1000 == 999 ? randomFloat (r, -21, -21, true) : randomFloat (r, -3, -3, true); } },
+        { "tiny values at the limit", 0.0f, [] (std::mt19937& r, size_t k) { return k % 1000 == 999 ? randomFloat (r, -21, -21, true) : randomFloat (r, -3, -3, true); } },
         // A clean tone's spectrum: a few peaks over a floor far below them; additions round.
-        { "wide range", [] (std::mt19937& r, size_t k) { return k % 97 == 0 ? randomFloat (r, -2, 0, true) : randomFloat (r, -60, -30, true); } },
-        { "mixed signs", [] (std::mt19937& r, size_t) { return randomFloat (r, -10, 10); } },
-        { "cancelling signs", [] (std::mt19937& r, size_t k) { return k % 2 == 0 ? 1.0f : -randomFloat (r, -1, -1, true); } },
-        { "subnormals", [] (std::mt19937& r, size_t k) { return k % 3 == 0 ? 1.0e-40f : randomFloat (r, -130, -120, true); } },
-        { "all zero", [] (std::mt19937&, size_t k) { return k % 2 == 0 ? 0.0f : -0.0f; } },
-        { "an infinity", [] (std::mt19937& r, size_t k) { return k == 20 ? inf : randomFloat (r, -8, -1, true); } },
-        { "a NaN", [] (std::mt19937& r, size_t k) { return k == 20 ? nan : randomFloat (r, -8, -1, true); } },
-    };
-
-    for (const auto& c : cases)
+        { "wide range", 0.0f, [] (std::mt19937& r, size_t k) { return k % 97 == 0 ? randomFloat (r, -2, 0, true) : randomFloat (r, -60, -30, true); } },
+        { "mixed signs", 0.0f, [] (std::mt19937& r, size_t) { return randomFloat (r, -10, 10); } },
+        { "cancelling signs", 0.0f, [] (std::mt19937& r, size_t k) { return k % 2 == 0 ? 1.0f : -randomFloat (r, -1, -1, true); } },
+        { "subnormals", 0.0f, [] (std::mt19937& r, size_t k) { return k % 3 == 0 ? 1.0e-40f : randomFloat (r, -130, -120, true); } },
+        { "all zero", 0.0f, [] (std::mt19937&, size_t k) { return k % 2 == 0 ? 0.0f : -0.0f; } },
+        { "an infinity", 0.0f, [] (std::mt19937& r, size_t k) { return k == 20 ? inf : randomFloat (r, -8, -1, true); } },
+        { "a NaN", 0.0f, [] (std::mt19937& r, size_t k) { return k == 20 ? nan : randomFloat (r, -8, -1, true); } },
+    },
+    [&] (const Case& c, const std::vector<float>& values)
     {
-        for (const auto count : lengths)
-        {
-            std::vector<float> values (static_cast<size_t> (count));
-            for (size_t k = 0; k < values.size(); ++k)
-                values[k] = c.value (random, k);
+        auto expected = 0.0;
+        for (const auto x : values)
+            expected += static_cast<double> (x);
 
-            inMode ([&]
-            {
-                auto expected = 0.0;
-                for (const auto x : values)
-                    expected += static_cast<double> (x);
-
-                ASSERT_EQ (bitsOf (kernels().sumInOrder (values.data(), count)), bitsOf (expected)) << c.name << ", count " << count;
-            });
-        }
-    }
+        const auto count = static_cast<int32_t> (values.size());
+        ASSERT_EQ (bitsOf (kernels().sumInOrder (values.data(), count)), bitsOf (expected)) << c.name << ", count " << count;
+    });
 }
-
-struct SquaresCase
-{
-    const char* name;
-    float start;
-    std::function<float (std::mt19937&, size_t)> value;
-};
 
 TEST_P (Kernel, SumOfSquaresIsTheSequentialFloatSum)
 {
-    const SquaresCase cases[] = {
+    forEachCase ({
         // Audio: sums that climb through many binades from zero.
         { "tone and noise", 0.0f, [] (std::mt19937& r, size_t k) { return 0.3f * std::sin (0.05f * static_cast<float> (k)) + 0.001f * randomFloat (r, -1, 0); } },
         { "rising from silence", 0.0f, [] (std::mt19937& r, size_t k) { return randomFloat (r, -1, 0) * 1.0e-6f * static_cast<float> (k * k); } },
@@ -199,27 +199,16 @@ TEST_P (Kernel, SumOfSquaresIsTheSequentialFloatSum)
         { "a NaN", 1.0f, [] (std::mt19937& r, size_t k) { return k == 40 ? nan : randomFloat (r, -3, 0); } },
         { "NaN start", nan, [] (std::mt19937& r, size_t) { return randomFloat (r, -3, 0); } },
         { "subnormal squares", 0.0f, [] (std::mt19937& r, size_t) { return randomFloat (r, -75, -70); } },
-    };
-
-    for (const auto& c : cases)
+    },
+    [&] (const Case& c, const std::vector<float>& values)
     {
-        for (const auto count : lengths)
-        {
-            std::vector<float> values (static_cast<size_t> (count));
-            for (size_t k = 0; k < values.size(); ++k)
-                values[k] = c.value (random, k);
+        auto expected = c.start;
+        for (const auto x : values)
+            expected += x * x;
 
-            inMode ([&]
-            {
-                auto expected = c.start;
-                for (const auto x : values)
-                    expected += x * x;
-
-                ASSERT_EQ (bitsOf (kernels().sumOfSquaresInOrder (values.data(), count, c.start)), bitsOf (expected))
-                    << c.name << ", count " << count;
-            });
-        }
-    }
+        const auto count = static_cast<int32_t> (values.size());
+        ASSERT_EQ (bitsOf (kernels().sumOfSquaresInOrder (values.data(), count, c.start)), bitsOf (expected)) << c.name << ", count " << count;
+    });
 }
 
 TEST_P (Kernel, ElementwiseKernelsAndTheLargestMatchTheirLoops)
