@@ -1,5 +1,8 @@
 #include "PresetManager.h"
 
+#include "FolderEntry.h"
+#include "Trash.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <optional>
@@ -237,14 +240,7 @@ juce::File PresetManager::getCategoryDirectory (const juce::String& category) co
     if (category.isEmpty() || category == defaultCategory)
         return presetDirectory;
 
-    const auto folder = presetDirectory.getChildFile (category);
-
-    // Exactly one plain path component: the framework resolves "..", "." and separators on its
-    // way, so anything else ends somewhere other than directly below the preset folder.
-    if (folder.getParentDirectory() != presetDirectory || folder.getFileName() != category)
-        return {};
-
-    return folder;
+    return entryIn (presetDirectory, category);
 }
 
 juce::String PresetManager::getCurrentPreset()
@@ -283,9 +279,7 @@ void PresetManager::deleteCategory (const juce::String& category)
 
     const auto folder = getCategoryDirectory (category);
 
-    // A linked folder may lead anywhere, even into another category: deleting "through" it could
-    // empty a folder that this category does not own.
-    if (folder == juce::File() || folder.isSymbolicLink())
+    if (folder == juce::File())
         return;
 
     if (folder.isDirectory())
@@ -293,9 +287,11 @@ void PresetManager::deleteCategory (const juce::String& category)
         auto allMoved = true;
 
         for (const auto& preset : presetFilesIn (folder))
-            allMoved = preset.moveToTrash() && allMoved;
+            allMoved = Trash::moveToTrash (preset) && allMoved;
 
-        // Deleting the folder now would destroy the presets the trash did not take.
+        // Deleting the folder now would destroy the presets the trash did not take. Links are not
+        // followed: a category that is a link loses the link, never anything else in the folder it
+        // leads to.
         if (allMoved)
             folder.deleteRecursively (false);
     }

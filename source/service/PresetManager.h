@@ -62,9 +62,10 @@ public:
     juce::StringArray getAllCategories() const;
     juce::StringArray getPresetsInCategory (const juce::String& category) const;
 
-    // The preset folder for an empty name or "Default", else its sub-folder of that name, whether
-    // it exists or not. A name that is not a plain folder name (a path separator, ".", "..", an
-    // absolute path) gives an empty File: names come from the file system and go back to it.
+    // The preset folder for an empty name or "Default", else its sub-folder of that name (taken
+    // literally, "~Old" included), whether it exists or not. A name that is not a plain folder
+    // name (a path separator, ".", "..") gives an empty File: names come from the file system and
+    // go back to it.
     juce::File getCategoryDirectory (const juce::String& category) const;
 
     // The listings of the last rescan.
@@ -79,9 +80,10 @@ public:
     void removeParameterListeners();
 
     // Moves the category's presets to the trash, then deletes its folder with everything else in
-    // it. A preset that cannot be moved to the trash stays where it is, and so does the folder:
-    // a preset is never destroyed for good. Refused (without a rescan): an empty name,
-    // "Default", a name refused by getCategoryDirectory, a folder that is a symbolic link.
+    // it; of a category that is a symbolic link only the link is deleted. A preset that cannot be
+    // moved to the trash stays where it is, and so does the folder: a preset is never destroyed
+    // for good. Refused (without a rescan): an empty name, "Default", a name refused by
+    // getCategoryDirectory.
     void deleteCategory (const juce::String& category);
 
     // Result of the menu that offers the categories for deletion: item n (from 1; 0 is a
