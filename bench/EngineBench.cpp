@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,9 +23,12 @@ namespace
 {
 using namespace BenchInput;
 
-void processBlockBenchmark (benchmark::State& state, int mode, double sampleRate, int blockSize, Input input)
+// The processors of the instances benchmark: made and destroyed on the message thread, as hosts do
+// (the processor's destructor takes the message manager's lock).
+std::vector<std::unique_ptr<PluginProcessor>> instances;
+
+void measureProcessBlock (benchmark::State& state, PluginProcessor& processor, int mode, double sampleRate, int blockSize, Input input)
 {
-    PluginProcessor processor;
     auto* trackMode = processor.apvts.getParameter ("TRACK_MODE");
     trackMode->setValueNotifyingHost (trackMode->convertTo0to1 (static_cast<float> (mode)));
     processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
@@ -81,6 +85,17 @@ void processBlockBenchmark (benchmark::State& state, int mode, double sampleRate
     state.counters["time_per_sample"] = benchmark::Counter (seconds * 1.0e9 / (perBlock * blockSize), average);
     state.counters["realtime_x"] = benchmark::Counter (perBlock * blockSize / sampleRate / seconds, average);
 }
+
+void processBlockBenchmark (benchmark::State& state, int mode, double sampleRate, int blockSize, Input input)
+{
+    PluginProcessor processor;
+    measureProcessBlock (state, processor, mode, sampleRate, blockSize, input);
+}
+
+void instanceBenchmark (benchmark::State& state, int mode, double sampleRate, int blockSize, Input input)
+{
+    measureProcessBlock (state, *instances[static_cast<size_t> (state.thread_index())], mode, sampleRate, blockSize, input);
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -98,7 +113,9 @@ int main (int argc, char** argv)
                 }
 
     // Eight instances processing at once, one a thread: the cost of each.
-    benchmark::RegisterBenchmark ("instances/8/Normal/44100/512/chords", processBlockBenchmark, 1, 44100.0, 512, Input::chords)
+    for (int i = 0; i < 8; ++i)
+        instances.push_back (std::make_unique<PluginProcessor>());
+    benchmark::RegisterBenchmark ("instances/8/Normal/44100/512/chords", instanceBenchmark, 1, 44100.0, 512, Input::chords)
         ->Threads (8)
         ->UseRealTime();
 
@@ -109,5 +126,6 @@ int main (int argc, char** argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    instances.clear();
     return 0;
 }
