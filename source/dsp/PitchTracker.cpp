@@ -289,7 +289,6 @@ float PitchTracker::refineFrequency (float hz) const noexcept
 
 void PitchTracker::windowNewest (int32_t length, const float* window) noexcept
 {
-    // The newest samples lie in at most two runs of the ring: up to its end, then from its start.
     const auto start = (ringWrite - length) & ringMask;
     const auto first = std::min (length, kRingSize - start);
     SpectrumKernels::kernels().multiply (ring.data() + start, window, frame.data(), first);
@@ -298,21 +297,28 @@ void PitchTracker::windowNewest (int32_t length, const float* window) noexcept
 
 float PitchTracker::fillFrame (int32_t length, const std::vector<float>& window) noexcept
 {
-    windowNewest (length, window.data());
-
+    // The newest samples lie in at most two runs of the ring: up to its end, then from its start.
+    const auto& kernels = SpectrumKernels::kernels();
     const auto start = (ringWrite - length) & ringMask;
     const auto first = std::min (length, kRingSize - start);
-    const auto sumOfSquares = SpectrumKernels::kernels().sumOfSquaresInOrder (ring.data() + start, first, 0.0f);
+    const auto sumOfSquares = kernels.windowedSumOfSquares (ring.data() + start, window.data(), frame.data(), first, 0.0f);
 
     std::fill (frame.begin() + length, frame.begin() + 2 * length, 0.0f);
-    return SpectrumKernels::kernels().sumOfSquaresInOrder (ring.data(), length - first, sumOfSquares);
+    return kernels.windowedSumOfSquares (ring.data(), window.data() + first, frame.data() + first, length - first, sumOfSquares);
 }
 
 float PitchTracker::whiten (float* spectrum, int32_t last) noexcept
 {
-    const auto sum = SpectrumKernels::kernels().sumInOrder (spectrum, last + 1);
+    auto largest = 0.0f;
+    return whiten (spectrum, last, largest);
+}
+
+float PitchTracker::whiten (float* spectrum, int32_t last, float& largest) noexcept
+{
+    const auto& kernels = SpectrumKernels::kernels();
+    const auto sum = kernels.sumInOrder (spectrum, last + 1);
     const auto mean = static_cast<float> (sum / static_cast<double> (last + 1));
-    SpectrumKernels::kernels().subtractFloor (spectrum, last + 1, 1.5f * mean);
+    largest = kernels.subtractFloor (spectrum, last + 1, 1.5f * mean, largest);
     return mean;
 }
 
@@ -356,15 +362,13 @@ int32_t PitchTracker::findCandidates (std::array<PitchCandidate, kMaxCandidates>
     // long frame needs no zeros after its samples, as the transform reads only its own size.
     smallFfts[static_cast<size_t> (mode)]->performRealOnlyForwardTransform (frame.data(), true);
     SpectrumKernels::kernels().scaledMagnitudes (frame.data(), 2.0f / static_cast<float> (n), smallSpectrum.data(), smallLast + 1);
-    meanSmall = whiten (smallSpectrum.data(), smallLast);
+    maxAll = 0.0f;
+    meanSmall = whiten (smallSpectrum.data(), smallLast, maxAll);
 
     windowNewest (kLargeSize, largeWindow.data());
     largeFft->performRealOnlyForwardTransform (frame.data(), true);
     SpectrumKernels::kernels().scaledMagnitudes (frame.data(), 1.0f / 4096.0f, largeSpectrum.data(), largeLast + 1);
-    meanLarge = whiten (largeSpectrum.data(), largeLast);
-
-    maxAll = SpectrumKernels::kernels().largest (smallSpectrum.data(), smallLast + 1, 0.0f);
-    maxAll = SpectrumKernels::kernels().largest (largeSpectrum.data(), largeLast + 1, maxAll);
+    meanLarge = whiten (largeSpectrum.data(), largeLast, maxAll);
 
     scoreFactor = -10.0f * sensitivity + 14.0f;
     const auto peakGate = 0.05f * maxAll;

@@ -146,9 +146,12 @@ private:
     Spectrum longSpectrum() const noexcept;
     Spectrum shortSpectrum (int32_t forMode) const noexcept;
     Spectrum spectrumFor (float hz) const noexcept;
+    // whiten, and the largest of `largest` and the whitened bins.
+    static float whiten (float* spectrum, int32_t last, float& largest) noexcept;
     // How many of the harmonics 1..8 of hz lie below half the sample rate.
     int32_t harmonicsBelowNyquist (float hz) const noexcept;
     void locateHarmonics();
+    // Windows the newest `length` ring samples into `frame`, without the zeros after them.
     void windowNewest (int32_t length, const float* window) noexcept;
     int32_t findCandidates (std::array<PitchCandidate, kMaxCandidates>& found) noexcept;
     void removeHarmonics (const NoteBins& note) noexcept;

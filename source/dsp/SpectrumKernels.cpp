@@ -47,22 +47,22 @@ constexpr int32_t lanes = 8;
 [[gnu::always_inline]] inline double sumInOrderLoop (const float* values, int32_t count) noexcept
 {
     // Each value is a whole multiple of the unit in the last place of the smallest nonzero one,
-    // and so is every partial sum. While the sum of the magnitudes stays below 2^53 of those units,
-    // every partial sum is a double and no addition rounds: then any order gives the same sum. The
-    // test below keeps a margin of 2 for the rounding of the parallel sums themselves.
+    // and so is every partial sum. While no value is negative and the sum stays below 2^53 of
+    // those units, every partial sum is a double and no addition rounds: then any order gives the
+    // same sum. The test below keeps a margin of 2 for the rounding of the parallel sums themselves.
     struct Lanes
     {
-        Doubles sum {}, size {};
+        Doubles sum {};
         Floats smallest;
+        Masks signs {};
 
         void add (const float* eight) noexcept
         {
             Floats x;
             std::memcpy (&x, eight, sizeof x);
-            const auto magnitude = reinterpret_cast<Floats> (reinterpret_cast<Masks> (x) & 0x7fffffff);
             sum += __builtin_convertvector (x, Doubles);
-            size += __builtin_convertvector (magnitude, Doubles);
-            smallest = ((magnitude > 0.0f) & (magnitude < smallest)) ? magnitude : smallest;
+            signs |= reinterpret_cast<Masks> (x);
+            smallest = ((x > 0.0f) & (x < smallest)) ? x : smallest;
         }
     };
 
@@ -77,27 +77,28 @@ constexpr int32_t lanes = 8;
         b.add (values + k + lanes);
     }
 
-    auto sum = 0.0, size = 0.0;
-    auto smallestSize = FLT_MAX;
+    auto sum = 0.0;
+    auto smallest = FLT_MAX;
+    auto negative = false;
     for (int32_t j = 0; j < lanes; ++j)
     {
         sum += a.sum[j] + b.sum[j];
-        size += a.size[j] + b.size[j];
-        smallestSize = std::min ({ smallestSize, a.smallest[j], b.smallest[j] });
+        smallest = std::min ({ smallest, a.smallest[j], b.smallest[j] });
+        negative = negative || (a.signs[j] | b.signs[j]) < 0;
     }
 
     for (; k < count; ++k)
     {
-        const auto x = std::abs (values[k]);
-        sum += static_cast<double> (values[k]);
-        size += static_cast<double> (x);
-        smallestSize = x > 0.0f && x < smallestSize ? x : smallestSize;
+        const auto x = values[k];
+        sum += static_cast<double> (x);
+        smallest = x > 0.0f && x < smallest ? x : smallest;
+        negative = negative || std::signbit (x);
     }
 
-    if (size < static_cast<double> (smallestSize) * 0x1p28)
+    if (! negative && sum < static_cast<double> (smallest) * 0x1p28)
         return sum;
 
-    // Some addition may round (or a value is not finite): add them one by one.
+    // A value is negative, some addition may round, or a value is not finite: one by one.
     auto ordered = 0.0;
     for (k = 0; k < count; ++k)
         ordered += static_cast<double> (values[k]);
@@ -114,7 +115,7 @@ using FourFloats = float __attribute__ ((vector_size (16)));
     return quarter[0] + quarter[1];
 }
 
-[[gnu::always_inline]] inline float sumOfSquaresLoop (const float* values, int32_t count, float start) noexcept
+[[gnu::always_inline]] inline float sumOfSquaresLoop (const float* values, const float* window, float* out, int32_t count, float start) noexcept
 {
     // While a float sum s stays within one binade [lo, 2 lo), every addition rounds to the grid of
     // its unit u = lo / 2^23, on which s already lies: s + q rounds to s + (q rounded to that grid),
@@ -134,7 +135,10 @@ using FourFloats = float __attribute__ ((vector_size (16)));
             sum = static_cast<float> (exactSum);
 
         for (; k < end; ++k)
+        {
+            out[k] = values[k] * window[k];
             sum += values[k] * values[k];
+        }
 
         lo = 0.0f;
     };
@@ -168,8 +172,11 @@ using FourFloats = float __attribute__ ((vector_size (16)));
 
         for (int32_t i = 0; i < run; i += lanes)
         {
-            Floats x;
+            Floats x, w;
             std::memcpy (&x, values + k + i, sizeof x);
+            std::memcpy (&w, window + k + i, sizeof w);
+            const auto windowed = x * w;
+            std::memcpy (out + k + i, &windowed, sizeof windowed);
             const auto square = x * x;
             const auto increment = (grid + square) - grid;
             const auto remainder = reinterpret_cast<Floats> (reinterpret_cast<Masks> (square - increment) & 0x7fffffff);
@@ -193,49 +200,16 @@ using FourFloats = float __attribute__ ((vector_size (16)));
     return sum;
 }
 
-[[gnu::always_inline]] inline float largestLoop (const float* values, int32_t count, float start) noexcept
+[[gnu::always_inline]] inline float subtractFloorLoop (float* values, int32_t count, float floor, float start) noexcept
 {
-    // std::max keeps the first when they compare equal or one is NaN; so does each lane here, and
-    // the largest of several values does not depend on their order.
-    Floats largest[4];
-    for (auto& l : largest)
-        for (int32_t j = 0; j < lanes; ++j)
-            l[j] = start;
-
-    int32_t k = 0;
-    for (; k + 4 * lanes <= count; k += 4 * lanes)
-    {
-        for (int32_t i = 0; i < 4; ++i)
-        {
-            Floats x;
-            std::memcpy (&x, values + k + i * lanes, sizeof x);
-            largest[i] = largest[i] < x ? x : largest[i];
-        }
-    }
-
-    auto result = start;
-    for (const auto& l : largest)
-        for (int32_t j = 0; j < lanes; ++j)
-            result = std::max (result, l[j]);
-    for (; k < count; ++k)
-        result = std::max (result, values[k]);
-
-    // Equal values are the same bits, except for zeros: which zero comes first is a matter of order.
-    if (result == 0.0f)
-    {
-        result = start;
-        for (k = 0; k < count; ++k)
-            result = std::max (result, values[k]);
-    }
-
-    return result;
-}
-
-[[gnu::always_inline]] inline void subtractFloorLoop (float* values, int32_t count, float floor) noexcept
-{
-    Floats floors, zeros {};
+    // The results are never NaN nor -0, so equal ones are the same bits and their largest does not
+    // depend on the order; std::max keeps the first of equal values and drops a NaN second.
+    Floats floors, zeros {}, largest;
     for (int32_t j = 0; j < lanes; ++j)
+    {
         floors[j] = floor;
+        largest[j] = start;
+    }
 
     int32_t k = 0;
     for (; k + lanes <= count; k += lanes)
@@ -245,13 +219,21 @@ using FourFloats = float __attribute__ ((vector_size (16)));
         x -= floors;
         x = x > 0.0f ? x : zeros;
         std::memcpy (values + k, &x, sizeof x);
+        largest = largest < x ? x : largest;
     }
+
+    auto result = start;
+    for (int32_t j = 0; j < lanes; ++j)
+        result = std::max (result, largest[j]);
 
     for (; k < count; ++k)
     {
         const auto v = values[k] - floor;
         values[k] = v > 0.0f ? v : 0.0f;
+        result = std::max (result, values[k]);
     }
+
+    return result;
 }
 
 [[gnu::always_inline]] inline void multiplyLoop (const float* a, const float* b, float* out, int32_t count) noexcept
@@ -274,11 +256,10 @@ using FourFloats = float __attribute__ ((vector_size (16)));
 #define SOOTHGAGE_KERNELS(set, ...) \
     __VA_ARGS__ void magnitudes##set (const float* b, float s, float* o, int32_t n) noexcept { magnitudesLoop (b, s, o, n); } \
     __VA_ARGS__ double sum##set (const float* v, int32_t n) noexcept { return sumInOrderLoop (v, n); } \
-    __VA_ARGS__ float squares##set (const float* v, int32_t n, float s) noexcept { return sumOfSquaresLoop (v, n, s); } \
-    __VA_ARGS__ void floor##set (float* v, int32_t n, float f) noexcept { subtractFloorLoop (v, n, f); } \
-    __VA_ARGS__ float largest##set (const float* v, int32_t n, float s) noexcept { return largestLoop (v, n, s); } \
+    __VA_ARGS__ float squares##set (const float* v, const float* w, float* o, int32_t n, float s) noexcept { return sumOfSquaresLoop (v, w, o, n, s); } \
+    __VA_ARGS__ float floor##set (float* v, int32_t n, float f, float s) noexcept { return subtractFloorLoop (v, n, f, s); } \
     __VA_ARGS__ void multiply##set (const float* a, const float* b, float* o, int32_t n) noexcept { multiplyLoop (a, b, o, n); } \
-    constexpr Kernels set##Kernels { magnitudes##set, sum##set, squares##set, floor##set, largest##set, multiply##set };
+    constexpr Kernels set##Kernels { magnitudes##set, sum##set, squares##set, floor##set, multiply##set };
 
 SOOTHGAGE_KERNELS (baseline, )
 SOOTHGAGE_KERNELS (avx2, [[gnu::target ("avx2")]])

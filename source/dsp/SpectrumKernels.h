@@ -27,19 +27,18 @@ struct Kernels
     void (*scaledMagnitudes) (const float* bins, float scale, float* out, int32_t count) noexcept;
 
     // double sum = 0; for (k < count) sum += values[k]; — in double precision, in index order.
-    // When no addition can round (the values span a moderate range, as the magnitudes of a noisy
-    // spectrum do), they are added in parallel, which gives the same sum.
+    // When no addition can round (no value is negative and they span a moderate range, as the
+    // magnitudes of a noisy spectrum do), they are added in parallel, which gives the same sum.
     double (*sumInOrder) (const float* values, int32_t count) noexcept;
 
-    // float sum = start; for (k < count) sum += values[k] * values[k]; — in single precision, in
+    // float sum = start; for (k < count) { out[k] = values[k] * window[k]; sum += values[k] * values[k]; }
+    // return sum; — a window applied, and the squares of the values summed in single precision, in
     // index order. Runs of squares that provably round as they would one by one add in parallel.
-    float (*sumOfSquaresInOrder) (const float* values, int32_t count, float start) noexcept;
+    float (*windowedSumOfSquares) (const float* values, const float* window, float* out, int32_t count, float start) noexcept;
 
-    // for (k < count) { float v = values[k] - floor; values[k] = v > 0 ? v : 0; }
-    void (*subtractFloor) (float* values, int32_t count, float floor) noexcept;
-
-    // float m = start; for (k < count) m = std::max (m, values[k]); return m;
-    float (*largest) (const float* values, int32_t count, float start) noexcept;
+    // float m = start; for (k < count) { float v = values[k] - floor; values[k] = v > 0 ? v : 0;
+    // m = std::max (m, values[k]); } return m;
+    float (*subtractFloor) (float* values, int32_t count, float floor, float start) noexcept;
 
     // out[k] = a[k] * b[k] for k < count.
     void (*multiply) (const float* a, const float* b, float* out, int32_t count) noexcept;

@@ -167,6 +167,8 @@ TEST_P (Kernel, SumInOrderIsTheSequentialDoubleSum)
         { "cancelling signs", 0.0f, [] (std::mt19937& r, size_t k) { return k % 2 == 0 ? 1.0f : -randomFloat (r, -1, -1, true); } },
         { "subnormals", 0.0f, [] (std::mt19937& r, size_t k) { return k % 3 == 0 ? 1.0e-40f : randomFloat (r, -130, -120, true); } },
         { "all zero", 0.0f, [] (std::mt19937&, size_t k) { return k % 2 == 0 ? 0.0f : -0.0f; } },
+        // Partial sums far larger than the total: the tiny values round away next to them.
+        { "large values that cancel", 0.0f, [] (std::mt19937& r, size_t k) { return k == 1 ? 1.0e6f : k == 33 ? -1.0e6f : randomFloat (r, -31, -30, true); } },
         { "an infinity", 0.0f, [] (std::mt19937& r, size_t k) { return k == 20 ? inf : randomFloat (r, -8, -1, true); } },
         { "a NaN", 0.0f, [] (std::mt19937& r, size_t k) { return k == 20 ? nan : randomFloat (r, -8, -1, true); } },
     },
@@ -181,7 +183,7 @@ TEST_P (Kernel, SumInOrderIsTheSequentialDoubleSum)
     });
 }
 
-TEST_P (Kernel, SumOfSquaresIsTheSequentialFloatSum)
+TEST_P (Kernel, WindowedSumOfSquaresIsTheSequentialFloatSum)
 {
     forEachCase ({
         // Audio: sums that climb through many binades from zero.
@@ -202,16 +204,26 @@ TEST_P (Kernel, SumOfSquaresIsTheSequentialFloatSum)
     },
     [&] (const Case& c, const std::vector<float>& values)
     {
+        std::vector<float> window (values.size());
+        for (size_t k = 0; k < window.size(); ++k)
+            window[k] = 0.5f * (1.0f - std::cos (static_cast<float> (k) * 0.01f));
+
         auto expected = c.start;
-        for (const auto x : values)
-            expected += x * x;
+        std::vector<float> expectedOut (values.size()), out (values.size(), 9.0f);
+        for (size_t k = 0; k < values.size(); ++k)
+        {
+            expectedOut[k] = values[k] * window[k];
+            expected += values[k] * values[k];
+        }
 
         const auto count = static_cast<int32_t> (values.size());
-        ASSERT_EQ (bitsOf (kernels().sumOfSquaresInOrder (values.data(), count, c.start)), bitsOf (expected)) << c.name << ", count " << count;
+        ASSERT_EQ (bitsOf (kernels().windowedSumOfSquares (values.data(), window.data(), out.data(), count, c.start)), bitsOf (expected))
+            << c.name << ", count " << count;
+        ASSERT_EQ (bitsOf (out), bitsOf (expectedOut)) << c.name << ", count " << count;
     });
 }
 
-TEST_P (Kernel, ElementwiseKernelsAndTheLargestMatchTheirLoops)
+TEST_P (Kernel, ElementwiseKernelsMatchTheirLoops)
 {
     std::vector<float> a (4097), b (4097);
     for (size_t k = 0; k < a.size(); ++k)
@@ -223,10 +235,6 @@ TEST_P (Kernel, ElementwiseKernelsAndTheLargestMatchTheirLoops)
     a[200] = inf;
     a[300] = -0.0f;
     b[400] = nan;
-    // All below zero but two zeros, -0 before +0: the first of equal values stays.
-    std::vector<float> zeros (100, -1.0f);
-    zeros[13] = -0.0f;
-    zeros[40] = 0.0f;
 
     for (const auto count : lengths)
     {
@@ -240,28 +248,23 @@ TEST_P (Kernel, ElementwiseKernelsAndTheLargestMatchTheirLoops)
             kernels().multiply (a.data(), b.data(), actual.data(), count);
             ASSERT_EQ (bitsOf (actual), bitsOf (expected)) << "multiply, count " << count;
 
-            for (const auto floor : { 0.0f, 1.0e-3f, -2.0f, nan })
+            // The floor, and the largest result from a start that may be -0, the largest or NaN.
+            for (const auto floor : { 0.0f, 1.0e-3f, -2.0f, 1.0e30f, nan })
             {
-                for (size_t k = 0; k < n; ++k)
+                for (const auto start : { 0.0f, -0.0f, inf, nan })
                 {
-                    const auto v = a[k] - floor;
-                    expected[k] = v > 0.0f ? v : 0.0f;
-                }
-                actual.assign (a.begin(), a.begin() + static_cast<std::ptrdiff_t> (n));
-                kernels().subtractFloor (actual.data(), count, floor);
-                ASSERT_EQ (bitsOf (actual), bitsOf (expected)) << "floor " << floor << ", count " << count;
-            }
-
-            for (const auto start : { 0.0f, -inf, 1.0e30f, nan })
-            {
-                for (const auto* values : { &a, &zeros })
-                {
-                    const auto m = std::min (n, values->size());
                     auto largest = start;
-                    for (size_t k = 0; k < m; ++k)
-                        largest = std::max (largest, (*values)[k]);
-                    ASSERT_EQ (bitsOf (kernels().largest (values->data(), static_cast<int32_t> (m), start)), bitsOf (largest))
-                        << "start " << start << ", count " << m;
+                    for (size_t k = 0; k < n; ++k)
+                    {
+                        const auto v = a[k] - floor;
+                        expected[k] = v > 0.0f ? v : 0.0f;
+                        largest = std::max (largest, expected[k]);
+                    }
+
+                    actual.assign (a.begin(), a.begin() + static_cast<std::ptrdiff_t> (n));
+                    const auto result = kernels().subtractFloor (actual.data(), count, floor, start);
+                    ASSERT_EQ (bitsOf (actual), bitsOf (expected)) << "floor " << floor << ", count " << count;
+                    ASSERT_EQ (bitsOf (result), bitsOf (largest)) << "floor " << floor << ", start " << start << ", count " << count;
                 }
             }
         });
