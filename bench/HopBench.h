@@ -1,4 +1,4 @@
 #pragma once
 
-// The FFT floor and the whole hop, per tracking mode (HopBench.cpp).
+// One analysis hop against its FFT floor, per tracking mode and sample rate (HopBench.cpp).
 void registerHopBenchmarks();

@@ -10,18 +10,20 @@ MODES = ("Fast", "Normal", "Accurate")
 
 
 def load(path):
-    """The medians (or the single runs) by benchmark name, without the time suffixes."""
+    """The fastest repetition of each benchmark (the one least disturbed by the other work of a
+    shared machine), by benchmark name without the time suffixes."""
     with open(path) as f:
         runs = json.load(f)["benchmarks"]
-    medians = {}
+    fastest = {}
     for run in runs:
-        if run.get("run_type") == "aggregate" and run.get("aggregate_name") != "median":
+        if run.get("run_type") == "aggregate":
             continue
         name = run["run_name"]
         for suffix in ("/real_time", "/manual_time", "/threads:8"):
             name = name.replace(suffix, "")
-        medians[name] = run
-    return medians
+        if name not in fastest or run["real_time"] < fastest[name]["real_time"]:
+            fastest[name] = run
+    return fastest
 
 
 def microseconds(run):
@@ -38,13 +40,17 @@ def main():
     fftw, builtin = load(sys.argv[1]), load(sys.argv[2])
     engines = (("built-in FFT", builtin), ("FFTW", fftw))
 
+    order = {"processBlock": 0, "Fast": 0, "Normal": 1, "Accurate": 2, "silence": 0, "tone": 1, "chords": 2}
+
+    def position(name):
+        parts = name.split("/")
+        return (order.get(parts[1], 9), int(parts[2]), int(parts[3]), order.get(parts[4], 9))
+
     print("### processBlock\n")
     print("| mode | rate (Hz) | block | input | voices | note-ons/s | ns/sample, built-in FFT | real-time factor, built-in FFT "
           "| ns/sample, FFTW | real-time factor, FFTW |")
     print("|---|---:|---:|---|---:|---:|---:|---:|---:|---:|")
-    for name in fftw:
-        if not name.startswith("processBlock/"):
-            continue
+    for name in sorted((n for n in fftw if n.startswith("processBlock/")), key=position):
         _, mode, rate, block, signal = name.split("/")
         row = [mode, rate, block, signal, cell(fftw, name, "voices", "{:.1f}"), cell(fftw, name, "note_ons_per_s", "{:.1f}")]
         for _, runs in engines:
@@ -59,13 +65,12 @@ def main():
         for rate in ("44100", "96000"):
             row = [mode, rate]
             for _, runs in engines:
-                floor, hop = runs.get(f"fftFloor/{mode}"), runs.get(f"hop/{mode}/{rate}/chords")
-                if floor and hop:
-                    row += [f"{microseconds(floor):.1f}", f"{microseconds(hop):.1f}", f"{microseconds(hop) / microseconds(floor):.2f}"]
+                hop = runs.get(f"hop/{mode}/{rate}/chords")
+                if hop:
+                    row += [f"{hop['floor_us']:.1f}", f"{microseconds(hop):.1f}", f"{hop['hop_per_floor']:.2f}"]
                 else:
                     row += ["-", "-", "-"]
             print("| " + " | ".join(row) + " |")
-
     print("\n### Instances at once (Normal mode, 44.1 kHz, block 512, the chords)\n")
     print("| FFT | ns/sample, one instance | real-time factor, one instance | ns/sample each, 8 instances on 8 threads "
           "| real-time factor each, 8 instances |")
