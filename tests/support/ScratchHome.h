@@ -1,9 +1,8 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
-
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -14,13 +13,12 @@
 class ScratchHome final
 {
 public:
-    ScratchHome()
-        : folder (createUniqueFolder())
+    ScratchHome() : path (createUniqueFolder())
     {
         if (const auto* home = std::getenv ("HOME"))
             previous = home;
 
-        ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+        ::setenv ("HOME", path.c_str(), 1);
     }
 
     ~ScratchHome()
@@ -30,30 +28,29 @@ public:
         else
             ::unsetenv ("HOME");
 
-        folder.deleteRecursively (false);
+        std::error_code ignored;
+        std::filesystem::remove_all (path, ignored);
     }
 
-    const juce::File folder;
+    const std::string path;
 
 private:
     // Created atomically under a name no other process holds, however many run at once.
-    static juce::File createUniqueFolder()
+    static std::string createUniqueFolder()
     {
-        auto path = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                        .getChildFile ("soothgage-home-XXXXXX")
-                        .getFullPathName()
-                        .toStdString();
+        auto pattern = (std::filesystem::temp_directory_path() / "soothgage-home-XXXXXX").string();
 
-        if (::mkdtemp (path.data()) == nullptr)
+        if (::mkdtemp (pattern.data()) == nullptr)
         {
             std::perror ("mkdtemp");
             std::abort();
         }
 
-        return juce::File (path);
+        return pattern;
     }
 
     std::optional<std::string> previous;
 
-    JUCE_DECLARE_NON_COPYABLE (ScratchHome)
+    ScratchHome (const ScratchHome&) = delete;
+    ScratchHome& operator= (const ScratchHome&) = delete;
 };
