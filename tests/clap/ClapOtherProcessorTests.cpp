@@ -5,6 +5,7 @@
 #include "ProbeProcessor.h"
 #include "WrapperFixture.h"
 
+#include <limits>
 #include <thread>
 
 namespace
@@ -137,12 +138,21 @@ TEST_F (ClapOtherProcessorTest, AProcessorWithoutParameterObjectsIsServedThrough
     ASSERT_TRUE (params.value_to_text (plugin.get(), second.id, 0.9, text, sizeof (text)));
     EXPECT_STREQ (text, "at 0.25");
 
-    EventList in, out;
-    const auto event = hostValue (second.id, 0.75);
-    in.push (event.header);
-    params.flush (plugin.get(), in.input(), out.output());
-    EXPECT_FLOAT_EQ (processor.values[1], 0.75f);
-    EXPECT_EQ (out.size(), 0u);
+    // Host values reach the processor's own function, limited to the range even where the
+    // processor would keep anything, and never when they are no number.
+    const auto apply = [&] (double value) {
+        EventList in, out;
+        const auto event = hostValue (second.id, value);
+        in.push (event.header);
+        params.flush (plugin.get(), in.input(), out.output());
+        EXPECT_EQ (out.size(), 0u);
+        return processor.values[1];
+    };
+
+    EXPECT_FLOAT_EQ (apply (0.75), 0.75f);
+    EXPECT_FLOAT_EQ (apply (1.5), 1.0f);
+    EXPECT_FLOAT_EQ (apply (std::numeric_limits<double>::quiet_NaN()), 1.0f);
+    EXPECT_FLOAT_EQ (apply (-0.5), 0.0f);
 }
 
 namespace
