@@ -5,6 +5,7 @@
 #include "clap/ClapProcessorWrapper.h"
 
 #include "clap/Utf8Copy.h"
+#include "processor/WellFormedUtf8.h"
 
 #include <optional>
 
@@ -15,9 +16,10 @@ juce::Colour colourOf (const clap_color& colour)
     return juce::Colour (colour.red, colour.green, colour.blue, colour.alpha);
 }
 
+// A host's text; none when it is null, or not UTF-8 (which the framework's decoder would read past).
 juce::String textOf (const char* utf8)
 {
-    return utf8 != nullptr ? juce::String::fromUTF8 (utf8) : juce::String();
+    return isWellFormedUtf8 (utf8) ? juce::String::fromUTF8 (utf8) : juce::String();
 }
 
 void copyName (const juce::String& text, char (&field)[CLAP_NAME_SIZE])

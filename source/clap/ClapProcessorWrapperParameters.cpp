@@ -5,6 +5,7 @@
 
 #include "clap/LegacyProcessorParameter.h"
 #include "clap/Utf8Copy.h"
+#include "processor/WellFormedUtf8.h"
 
 #include <cmath>
 #include <string_view>
@@ -204,6 +205,13 @@ bool ClapProcessorWrapper::paramsTextToValue (clap_id id, const char* display, d
 
     if (entry == nullptr)
         return false;
+
+    // The framework's UTF-8 decoder would read past the end of text that is not well-formed.
+    if (! isWellFormedUtf8 (display))
+    {
+        log (CLAP_LOG_HOST_MISBEHAVING, "clap_plugin_params.text_to_value called with a text that is not UTF-8");
+        return false;
+    }
 
     *value = static_cast<double> (entry->processorParam->getValueForText (juce::String::fromUTF8 (display)));
     return true;

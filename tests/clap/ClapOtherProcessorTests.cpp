@@ -262,15 +262,18 @@ TEST_F (ClapOtherProcessorTest, CapabilitiesAProcessorAddsReachTheHost)
     for (size_t slot = 0; slot < 8; ++slot)
         EXPECT_EQ (page.param_ids[slot], expectedIds[slot]) << slot;
 
-    // Parameter indication: without a label there is no description either.
+    // Parameter indication: without a label there is no description either, and a text that is
+    // not UTF-8 counts as none.
     const auto& indication = *plugin.extension<clap_plugin_param_indication> (CLAP_EXT_PARAM_INDICATION);
     const clap_color colour { 0x80, 0x01, 0x02, 0x03 };
     indication.set_mapping (plugin.get(), hashOf ("first"), true, &colour, nullptr, "ignored");
     indication.set_mapping (plugin.get(), hashOf ("second"), false, nullptr, "Label", nullptr);
+    indication.set_mapping (plugin.get(), hashOf ("third"), true, nullptr, "\xe2\x82", "\xff");
     indication.set_automation (plugin.get(), hashOf ("third"), CLAP_PARAM_INDICATION_AUTOMATION_RECORDING, nullptr);
     EXPECT_EQ (processor.indications,
                (std::vector<juce::String> { "first mapped label '' description '' colour 80010203",
                                             "second unmapped label 'Label' description '' colour none",
+                                            "third mapped label '' description '' colour none",
                                             "third automation 3 colour none" }));
 
     // A preset the processor loads is reported to the host; one it refuses is not.

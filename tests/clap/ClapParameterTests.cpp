@@ -298,14 +298,25 @@ TEST_F (ClapParameterTest, HostileParameterCallsAreRefusedOrKeptInsideTheHostsBu
                                            "clap_plugin_params.text_to_value called with a null value pointer",
                                            "clap_plugin_params.value called with a null value pointer" }));
 
-    // Texts that are no value read as each parameter's own fallback, never as something outside 0..1.
+    // Texts that are no value read as each parameter's own fallback, never as something outside
+    // 0..1; bytes that are not UTF-8 are refused before anything reads them as text.
     for (const auto& e : expectedParameters)
     {
-        for (const char* nonsense : { "", "dB", "nan", "inf", "-inf", "1e999 %", "-1e999", "\xff\xfe", "\xe2\x82" })
+        for (const char* nonsense : { "", "dB", "nan", "inf", "-inf", "1e999 %", "-1e999", "0x7f", "\xc3\xa9" })
         {
             number = notANumber;
             ASSERT_TRUE (params().text_to_value (plugin.get(), e.id, nonsense, &number)) << e.identifier << " " << nonsense;
             EXPECT_TRUE (number >= 0.0 && number <= 1.0) << e.identifier << " " << nonsense << " read as " << number;
+        }
+
+        for (const char* notUtf8 : { "\xff\xfe", "O\xe2\x82", "\xc3", "\xed\xa0\x80", "\xc0\xaf" })
+        {
+            number = -1.0;
+            host.clearLog();
+            EXPECT_FALSE (params().text_to_value (plugin.get(), e.id, notUtf8, &number)) << e.identifier;
+            EXPECT_EQ (number, -1.0);
+            EXPECT_EQ (host.messages(),
+                       std::vector<std::string> { "clap_plugin_params.text_to_value called with a text that is not UTF-8" });
         }
     }
 
