@@ -5,7 +5,7 @@
 
 #include "WrapperFixture.h"
 
-#include "support/ScratchHome.h"
+#include "support/TemporaryHome.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -72,11 +72,6 @@ void operator delete[] (void* block, const std::nothrow_t&) noexcept { release (
 
 namespace
 {
-bool presetFolderExists (const ScratchHome& home)
-{
-    return std::filesystem::is_directory (std::filesystem::path (home.path) / "Documents/Marrowfen/Soothgage/Presets");
-}
-
 // The failure stays armed only while the object lives.
 struct FailingAllocation
 {
@@ -123,7 +118,7 @@ TEST_F (ClapCreationTest, MemoryRunningOutWhileBuildingGivesNoInstanceAndLeavesN
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        const ScratchHome home;
+        const TemporaryHome home;
         CapturedStreams streams;
         watchedSize = sizeof (PluginProcessor);
         watchedBlock = nullptr;
@@ -134,7 +129,7 @@ TEST_F (ClapCreationTest, MemoryRunningOutWhileBuildingGivesNoInstanceAndLeavesN
         }
 
         EXPECT_EQ (streams.errorLines(), std::vector<std::string> { "Soothgage could not be created: std::bad_alloc" });
-        EXPECT_EQ (presetFolderExists (home), c.processorBuilt);
+        EXPECT_EQ (presetFolderExistsIn (home.path), c.processorBuilt);
 
         // A processor that was built is deleted again.
         EXPECT_EQ (watchedBlock.load() != nullptr, c.processorBuilt);

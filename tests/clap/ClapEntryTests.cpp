@@ -3,8 +3,8 @@
 
 #include "CapturedStreams.h"
 #include "ClapModule.h"
-#include "ExpectedParameters.h"
-#include "support/ScratchHome.h"
+#include "ExpectedPlugin.h"
+#include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
@@ -16,13 +16,6 @@
 
 namespace
 {
-// The processor makes its preset folder under the user's documents as it is built, which tells
-// from outside the library whether one was.
-bool presetFolderExists (const ScratchHome& home)
-{
-    return std::filesystem::is_directory (std::filesystem::path (home.path) / "Documents/Marrowfen/Soothgage/Presets");
-}
-
 class ClapEntryTest : public ::testing::Test
 {
 protected:
@@ -86,19 +79,19 @@ TEST_F (ClapEntryTest, FactoryHasOnePluginWhoseDescriptorEveryIndexGives)
 TEST_F (ClapEntryTest, CreatesIndependentInstancesForItsOwnIdOnly)
 {
     CapturedStreams streams;
-    const ScratchHome home;
+    const TemporaryHome home;
 
     const ClapInstance refused { module.create (host, "com.marrowfen.other") };
     EXPECT_FALSE (refused);
     EXPECT_EQ (streams.outputLines(),
                std::vector<std::string> { "Warning: CLAP asked for plugin_id 'com.marrowfen.other' and the plug-in ID "
                                           "is 'com.marrowfen.soothgage'" });
-    EXPECT_FALSE (presetFolderExists (home)) << "a processor was built for a refused id";
+    EXPECT_FALSE (presetFolderExistsIn (home.path)) << "a processor was built for a refused id";
 
     const ClapInstance first { module.create (host, soothgageId) };
     const ClapInstance second { module.create (host, soothgageId) };
     ASSERT_TRUE (first && second);
-    EXPECT_TRUE (presetFolderExists (home));
+    EXPECT_TRUE (presetFolderExistsIn (home.path));
 
     const auto& factory = module.factory();
     EXPECT_EQ (first->desc, factory.get_plugin_descriptor (&factory, 0));
@@ -115,7 +108,7 @@ TEST_F (ClapEntryTest, CreatesIndependentInstancesForItsOwnIdOnly)
 TEST_F (ClapEntryTest, RefusesANullHostOrIdWithoutBuildingAnything)
 {
     CapturedStreams streams;
-    const ScratchHome home;
+    const TemporaryHome home;
     const auto& factory = module.factory();
 
     EXPECT_EQ (factory.create_plugin (&factory, nullptr, soothgageId), nullptr);
@@ -124,7 +117,7 @@ TEST_F (ClapEntryTest, RefusesANullHostOrIdWithoutBuildingAnything)
     EXPECT_EQ (factory.create_plugin (&factory, host.record(), nullptr), nullptr);
     EXPECT_EQ (streams.outputLines(),
                std::vector<std::string> { "Warning: CLAP asked for plugin_id '' and the plug-in ID is 'com.marrowfen.soothgage'" });
-    EXPECT_FALSE (presetFolderExists (home));
+    EXPECT_FALSE (presetFolderExistsIn (home.path));
 }
 
 TEST_F (ClapEntryTest, OffersParametersTimersAndDescriptorsButNoCapabilityExtensions)

@@ -3,7 +3,7 @@
 
 #include "CapturedStreams.h"
 #include "ClapModule.h"
-#include "ExpectedParameters.h"
+#include "ExpectedPlugin.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "CapturedStreams.h"
 #include "ClapModule.h"
-#include "ExpectedParameters.h"
+#include "ExpectedPlugin.h"
 
 #include "clap/ClapProcessorWrapper.h"
 #include "processor/PluginProcessor.h"

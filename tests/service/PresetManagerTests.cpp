@@ -90,7 +90,7 @@ struct CaseName
 struct PresetHome
 {
     ScratchHome home;
-    const juce::File presets = presetFolderIn (juce::File (home.path).getChildFile ("Documents"));
+    const juce::File presets = presetFolderIn (home.folder.getChildFile ("Documents"));
 };
 
 // --- The preset folder --------------------------------------------------------------------------
@@ -109,12 +109,12 @@ class FreshHome : public testing::TestWithParam<FreshHomeCase>, protected Preset
 TEST_P (FreshHome, GetsAnEmptyPresetFolderUnderTheDocumentsOfTheCurrentUser)
 {
     const auto& c = GetParam();
-    const auto documents = juce::File (home.path).getChildFile (c.documents);
+    const auto documents = home.folder.getChildFile (c.documents);
 
     if (c.userDirs != nullptr)
     {
         ASSERT_TRUE (documents.createDirectory().wasOk());
-        const auto settings = juce::File (home.path).getChildFile (".config/user-dirs.dirs");
+        const auto settings = home.folder.getChildFile (".config/user-dirs.dirs");
         ASSERT_TRUE (settings.getParentDirectory().createDirectory().wasOk());
         ASSERT_TRUE (settings.replaceWithText (c.userDirs));
     }
@@ -237,9 +237,9 @@ class RefusedCategoryNames : public testing::TestWithParam<RefusedNameCase>, pro
 TEST_P (RefusedCategoryNames, ReachNoFolderAndDeleteNothing)
 {
     const auto& c = GetParam();
-    const auto category = juce::String (c.category).replace ("<home>", juce::File (home.path).getFullPathName());
+    const auto category = juce::String (c.category).replace ("<home>", home.folder.getFullPathName());
     createEntries (presets, { "a.mrwf", "Bass/x.mrwf", "Bass/Old/y.mrwf" });
-    createEntries (juce::File (home.path), { "Outside/o.mrwf" });
+    createEntries (home.folder, { "Outside/o.mrwf" });
 
     PluginProcessor processor;
     auto& manager = *processor.presetManager;
@@ -256,7 +256,7 @@ TEST_P (RefusedCategoryNames, ReachNoFolderAndDeleteNothing)
 
     for (const auto* path : { "a.mrwf", "Bass/x.mrwf", "Bass/Old/y.mrwf" })
         EXPECT_TRUE (presets.getChildFile (path).existsAsFile()) << path;
-    EXPECT_TRUE (juce::File (home.path).getChildFile ("Outside/o.mrwf").existsAsFile());
+    EXPECT_TRUE (home.folder.getChildFile ("Outside/o.mrwf").existsAsFile());
     EXPECT_EQ (manager.getScannedCategories(), categoriesBefore);
 }
 
@@ -276,9 +276,9 @@ INSTANTIATE_TEST_SUITE_P (PresetFolder,
 
 TEST_F (PresetFolder, LinkedCategoryIsListedButNeverDeletedThrough)
 {
-    createEntries (juce::File (home.path), { "Outside/o.mrwf" });
+    createEntries (home.folder, { "Outside/o.mrwf" });
     ASSERT_TRUE (presets.createDirectory().wasOk());
-    ASSERT_TRUE (juce::File (home.path).getChildFile ("Outside").createSymbolicLink (presets.getChildFile ("Link"), false));
+    ASSERT_TRUE (home.folder.getChildFile ("Outside").createSymbolicLink (presets.getChildFile ("Link"), false));
 
     PluginProcessor processor;
     auto& manager = *processor.presetManager;
@@ -288,7 +288,7 @@ TEST_F (PresetFolder, LinkedCategoryIsListedButNeverDeletedThrough)
 
     manager.deleteCategory ("Link");
 
-    EXPECT_TRUE (juce::File (home.path).getChildFile ("Outside/o.mrwf").existsAsFile());
+    EXPECT_TRUE (home.folder.getChildFile ("Outside/o.mrwf").existsAsFile());
     EXPECT_TRUE (presets.getChildFile ("Link").isSymbolicLink());
     EXPECT_EQ (toVector (manager.getScannedCategories()), (std::vector<std::string> { "Default", "Link" }));
 }
@@ -311,13 +311,13 @@ protected:
 
 TEST_F (CategoryDeletion, TrashesThePresetsAndDeletesTheRestOfTheFolder)
 {
-    ASSERT_TRUE (trashIn (juce::File (home.path)).createDirectory().wasOk());
+    ASSERT_TRUE (trashIn (home.folder).createDirectory().wasOk());
     PluginProcessor processor;
     auto& manager = *processor.presetManager;
 
     manager.deleteCategory ("Bass");
 
-    EXPECT_TRUE (trashIn (juce::File (home.path)).getChildFile ("x.mrwf").existsAsFile());
+    EXPECT_TRUE (trashIn (home.folder).getChildFile ("x.mrwf").existsAsFile());
     EXPECT_FALSE (presets.getChildFile ("Bass").exists());
     EXPECT_TRUE (presets.getChildFile ("Keys/k.mrwf").existsAsFile());
     expectGroups (manager.getScannedPresets(), { { "a", "b" }, { "Keys/k" } });
@@ -355,8 +355,8 @@ TEST_P (FailedTrash, DeletesNothing)
         if (! juce::File ("/proc/self").isDirectory())
             GTEST_SKIP() << "needs /proc";
 
-        ASSERT_TRUE (trashIn (juce::File (home.path)).getParentDirectory().createDirectory().wasOk());
-        ASSERT_TRUE (juce::File ("/proc/self").createSymbolicLink (trashIn (juce::File (home.path)), false));
+        ASSERT_TRUE (trashIn (home.folder).getParentDirectory().createDirectory().wasOk());
+        ASSERT_TRUE (juce::File ("/proc/self").createSymbolicLink (trashIn (home.folder), false));
     }
 
     PluginProcessor processor;
@@ -388,7 +388,7 @@ TEST_P (ConfirmationResults, OnlyTheConfirmingResultDeletes)
 {
     const auto result = GetParam();
     createEntries (presets, { "Bass/x.mrwf" });
-    ASSERT_TRUE (trashIn (juce::File (home.path)).createDirectory().wasOk());
+    ASSERT_TRUE (trashIn (home.folder).createDirectory().wasOk());
     PluginProcessor processor;
 
     const auto callback = processor.presetManager->createDeleteConfirmation ("Bass");
@@ -402,7 +402,7 @@ INSTANTIATE_TEST_SUITE_P (CategoryDeletion, ConfirmationResults, testing::Values
 
 TEST_F (CategoryDeletion, ConfirmationAfterTheManagerIsGoneDoesNothing)
 {
-    ASSERT_TRUE (trashIn (juce::File (home.path)).createDirectory().wasOk());
+    ASSERT_TRUE (trashIn (home.folder).createDirectory().wasOk());
     auto processor = std::make_unique<PluginProcessor>();
     const auto callback = processor->presetManager->createDeleteConfirmation ("Bass");
     processor.reset();

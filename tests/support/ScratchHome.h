@@ -1,56 +1,17 @@
 #pragma once
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <optional>
-#include <string>
+#include "TemporaryHome.h"
 
-// Gives one test case an empty HOME of its own in the temporary folder, for as long as it lives.
-// CTest runs the cases of one executable in parallel under the HOME it sets for that executable,
-// and a case started by hand must not write into the real home folder either. Create it before
-// anything resolves a folder from the environment, and before the case starts a thread.
+#include <juce_core/juce_core.h>
+
+// A temporary HOME of its own for one test case (see TemporaryHome.h), as the framework's folder.
 class ScratchHome final
 {
+    const TemporaryHome home; // made first: the folder below names it
+
 public:
-    ScratchHome() : path (createUniqueFolder())
-    {
-        if (const auto* home = std::getenv ("HOME"))
-            previous = home;
-
-        ::setenv ("HOME", path.c_str(), 1);
-    }
-
-    ~ScratchHome()
-    {
-        if (previous)
-            ::setenv ("HOME", previous->c_str(), 1);
-        else
-            ::unsetenv ("HOME");
-
-        std::error_code ignored;
-        std::filesystem::remove_all (path, ignored);
-    }
-
-    const std::string path;
+    const juce::File folder { home.path };
 
 private:
-    // Created atomically under a name no other process holds, however many run at once.
-    static std::string createUniqueFolder()
-    {
-        auto pattern = (std::filesystem::temp_directory_path() / "soothgage-home-XXXXXX").string();
-
-        if (::mkdtemp (pattern.data()) == nullptr)
-        {
-            std::perror ("mkdtemp");
-            std::abort();
-        }
-
-        return pattern;
-    }
-
-    std::optional<std::string> previous;
-
-    ScratchHome (const ScratchHome&) = delete;
-    ScratchHome& operator= (const ScratchHome&) = delete;
+    JUCE_DECLARE_NON_COPYABLE (ScratchHome)
 };

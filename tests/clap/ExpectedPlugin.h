@@ -3,9 +3,11 @@
 #include "clap/ClapInterface.h"
 
 #include <array>
+#include <filesystem>
+#include <string>
 
-// The thirteen parameters as a CLAP host must see them: the ids are the 32-bit hashes of the
-// parameter identifiers that hosts keep in their projects, so they may never change.
+// What a CLAP host must see of Soothgage. The thirteen parameters: the ids are the 32-bit hashes
+// of the parameter identifiers that hosts keep in their projects, so they may never change.
 struct ExpectedParameter
 {
     const char* identifier;
@@ -33,3 +35,10 @@ inline constexpr std::array<ExpectedParameter, 13> expectedParameters { {
 } };
 
 inline constexpr const char* soothgageId = "com.marrowfen.soothgage";
+
+// The processor makes its preset folder under the user's documents as it is built, which tells from
+// outside whether one was built under this home folder.
+inline bool presetFolderExistsIn (const std::string& home)
+{
+    return std::filesystem::is_directory (std::filesystem::path (home) / "Documents/Marrowfen/Soothgage/Presets");
+}
