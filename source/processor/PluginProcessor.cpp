@@ -364,8 +364,7 @@ void PluginProcessor::changeProgramName (int, const juce::String&)
 
 void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    presetManager->applyPendingClear();
-    auto state = apvts.copyState();
+    auto state = presetManager->copyState();
     state.setProperty (stateSchemaVersionProperty, stateSchemaVersion, nullptr);
 
     if (const auto xml = state.createXml())
