@@ -10,6 +10,8 @@ class ScratchHome final
     const TemporaryHome home; // made first: the folder below names it
 
 public:
+    ScratchHome() = default;
+
     const juce::File folder { home.path };
 
 private:
