@@ -214,7 +214,7 @@ TEST_F (ClapEditorChangeTest, AnEditWhileTheAudioThreadAppliesAHostValueStillRea
             gate.audioThread = std::this_thread::get_id();
         }
 
-        fromAudioThread = flush ({ hostValue (idOf ("SENSITIVITY"), 0.9) });
+        fromAudioThread = flush ({ paramValueEvent (idOf ("SENSITIVITY"), 0.9) });
     });
 
     {

@@ -142,7 +142,7 @@ TEST_F (ClapOtherProcessorTest, AProcessorWithoutParameterObjectsIsServedThrough
     // processor would keep anything, and never when they are no number.
     const auto apply = [&] (double value) {
         EventList in, out;
-        const auto event = hostValue (second.id, value);
+        const auto event = paramValueEvent (second.id, value);
         in.push (event.header);
         params.flush (plugin.get(), in.input(), out.output());
         EXPECT_EQ (out.size(), 0u);
@@ -301,7 +301,7 @@ TEST_F (ClapOtherProcessorTest, CapabilitiesAProcessorAddsReachTheHost)
     ASSERT_NE (processor.findParamVariant (hashOf ("third")), nullptr);
     EXPECT_EQ (processor.findParamVariant (hashOf ("third"))->processorParam, processor.getParameters()[2]);
     EXPECT_EQ (processor.findParamVariant (12345), nullptr);
-    processor.applyHostParamValue (hostValue (hashOf ("third"), 0.25));
+    processor.applyHostParamValue (paramValueEvent (hashOf ("third"), 0.25));
     EXPECT_FLOAT_EQ (processor.getParameters()[2]->getValue(), 0.25f);
     EXPECT_EQ (processor.getHostExtension (CLAP_EXT_PARAMS), &host.params);
 

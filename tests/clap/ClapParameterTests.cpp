@@ -84,20 +84,6 @@ protected:
         return result;
     }
 
-    static clap_event_param_value valueEvent (clap_id id, double normalised, void* cookie = nullptr)
-    {
-        clap_event_param_value event {};
-        event.header = { sizeof (event), 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0 };
-        event.param_id = id;
-        event.cookie = cookie;
-        event.note_id = -1;
-        event.port_index = -1;
-        event.channel = -1;
-        event.key = -1;
-        event.value = normalised;
-        return event;
-    }
-
     // Flushes these events on the thread the host must use; answers what the plug-in pushed.
     EventList flush (const std::vector<clap_event_param_value>& events)
     {
@@ -197,9 +183,9 @@ TEST_F (ClapParameterTest, TextsOfValuesReadBackToTheSameTexts)
 
 TEST_F (ClapParameterTest, HostValuesFromAFlushReachTheProcessorAndAreNotSentBack)
 {
-    const std::vector<clap_event_param_value> events { valueEvent (idOf ("SENSITIVITY"), 0.25, cookieOf ("SENSITIVITY")),
-                                                       valueEvent (idOf ("BYPASS"), 1.0),
-                                                       valueEvent (idOf ("TRACK_MODE"), 0.0, cookieOf ("TRACK_MODE")) };
+    const std::vector<clap_event_param_value> events { paramValueEvent (idOf ("SENSITIVITY"), 0.25, cookieOf ("SENSITIVITY")),
+                                                       paramValueEvent (idOf ("BYPASS"), 1.0),
+                                                       paramValueEvent (idOf ("TRACK_MODE"), 0.0, cookieOf ("TRACK_MODE")) };
     const auto apply = [this, &events] {
         const auto out = flush (events);
         EXPECT_EQ (out.size(), 0u) << "the plug-in echoed the host's own values";
@@ -243,24 +229,24 @@ TEST_F (ClapParameterTest, HostileParameterEventsChangeOnlyWhatTheyNameWithinThe
     const auto unknown = 12345u;
 
     const Case cases[] = {
-        { "unknown id", valueEvent (unknown, 0.9), 0, 0.5, 0.0 },
-        { "unknown id with a parameter's cookie", valueEvent (unknown, 0.9, cookieOf ("SENSITIVITY")), 0, 0.5, 0.0 },
-        { "another parameter's cookie", valueEvent (sensitivity, 0.75, cookieOf ("BYPASS")), 0, 0.75, 0.0 },
-        { "a foreign cookie", valueEvent (sensitivity, 0.75, &foreignMemory), 0, 0.75, 0.0 },
-        { "a wild cookie", valueEvent (sensitivity, 0.75, reinterpret_cast<void*> (uintptr_t { 0x10 })), 0, 0.75, 0.0 },
-        { "NaN", valueEvent (sensitivity, notANumber), 0, 0.5, 0.0 },
-        { "+infinity", valueEvent (sensitivity, infinity), 0, 0.5, 0.0 },
-        { "-infinity", valueEvent (sensitivity, -infinity), 0, 0.5, 0.0 },
-        { "above the range", valueEvent (sensitivity, 1.5), 0, 1.0, 0.0 },
-        { "far above the range", valueEvent (sensitivity, 1e300), 0, 1.0, 0.0 },
-        { "below the range", valueEvent (sensitivity, -0.25), 0, 0.0, 0.0 },
-        { "a header shorter than the record", valueEvent (sensitivity, 0.9), sizeof (clap_event_header), 0.5, 0.0 },
+        { "unknown id", paramValueEvent (unknown, 0.9), 0, 0.5, 0.0 },
+        { "unknown id with a parameter's cookie", paramValueEvent (unknown, 0.9, cookieOf ("SENSITIVITY")), 0, 0.5, 0.0 },
+        { "another parameter's cookie", paramValueEvent (sensitivity, 0.75, cookieOf ("BYPASS")), 0, 0.75, 0.0 },
+        { "a foreign cookie", paramValueEvent (sensitivity, 0.75, &foreignMemory), 0, 0.75, 0.0 },
+        { "a wild cookie", paramValueEvent (sensitivity, 0.75, reinterpret_cast<void*> (uintptr_t { 0x10 })), 0, 0.75, 0.0 },
+        { "NaN", paramValueEvent (sensitivity, notANumber), 0, 0.5, 0.0 },
+        { "+infinity", paramValueEvent (sensitivity, infinity), 0, 0.5, 0.0 },
+        { "-infinity", paramValueEvent (sensitivity, -infinity), 0, 0.5, 0.0 },
+        { "above the range", paramValueEvent (sensitivity, 1.5), 0, 1.0, 0.0 },
+        { "far above the range", paramValueEvent (sensitivity, 1e300), 0, 1.0, 0.0 },
+        { "below the range", paramValueEvent (sensitivity, -0.25), 0, 0.0, 0.0 },
+        { "a header shorter than the record", paramValueEvent (sensitivity, 0.9), sizeof (clap_event_header), 0.5, 0.0 },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        flush ({ valueEvent (sensitivity, 0.5), valueEvent (idOf ("BYPASS"), 0.0) });
+        flush ({ paramValueEvent (sensitivity, 0.5), paramValueEvent (idOf ("BYPASS"), 0.0) });
 
         auto event = c.event;
 
@@ -274,7 +260,7 @@ TEST_F (ClapParameterTest, HostileParameterEventsChangeOnlyWhatTheyNameWithinThe
     }
 
     // An event of another event space is not a parameter value, whatever its type says.
-    auto otherSpace = valueEvent (sensitivity, 0.9);
+    auto otherSpace = paramValueEvent (sensitivity, 0.9);
     otherSpace.header.space_id = 1;
     flush ({ otherSpace });
     EXPECT_EQ (value ("SENSITIVITY"), 0.5);

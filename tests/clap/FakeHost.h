@@ -165,6 +165,21 @@ private:
     clap_id nextTimerId = 1;
 };
 
+// A host's parameter value event for the start of a block, for any note, port, channel and key.
+inline clap_event_param_value paramValueEvent (clap_id id, double value, void* cookie = nullptr)
+{
+    clap_event_param_value event {};
+    event.header = { sizeof (event), 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0 };
+    event.param_id = id;
+    event.cookie = cookie;
+    event.note_id = -1;
+    event.port_index = -1;
+    event.channel = -1;
+    event.key = -1;
+    event.value = value;
+    return event;
+}
+
 // An event list the host hands in (input) or fills (output); keeps copies of the events.
 class EventList final
 {

@@ -59,19 +59,6 @@ protected:
     ClapInstance plugin { module.create (host, soothgageId) };
 };
 
-inline clap_event_param_value hostValue (clap_id id, double normalised)
-{
-    clap_event_param_value event {};
-    event.header = { sizeof (event), 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0 };
-    event.param_id = id;
-    event.note_id = -1;
-    event.port_index = -1;
-    event.channel = -1;
-    event.key = -1;
-    event.value = normalised;
-    return event;
-}
-
 // One event the plug-in pushed, in a form that compares and prints.
 struct PushedEvent
 {
