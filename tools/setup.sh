@@ -8,7 +8,7 @@ set -euo pipefail
 packages=(
   juce-modules-source cmake g++ ninja-build pkg-config ccache
   libgtest-dev libbenchmark-dev
-  xvfb xauth
+  xvfb xauth libx11-dev libpng-dev
   qtractor
   fonts-dejavu-core
   "$@"

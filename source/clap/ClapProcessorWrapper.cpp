@@ -40,6 +40,9 @@ ClapProcessorWrapper::ClapProcessorWrapper (const clap_host* host, std::unique_p
 
 ClapProcessorWrapper::~ClapProcessorWrapper()
 {
+    // A holder still here goes first, while everything its editor and host context refer to lives.
+    guiDestroy();
+
     const auto& host = getHostProxy();
 
     if (const auto* timers = host.usableTimerSupport())

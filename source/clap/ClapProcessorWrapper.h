@@ -136,6 +136,19 @@ protected:
     bool implementsVoiceInfo() const override;
     bool voiceInfoGet (clap_voice_info* info) override;
 
+    // --- Editor window, embedded in the host's X11 window -----------------------------------------
+    bool implementsGui() const override;
+    bool guiIsApiSupported (const char* api, bool isFloating) override;
+    bool guiCreate (const char* api, bool isFloating) override;
+    void guiDestroy() override;
+    bool guiSetScale (double scale) override;
+    bool guiShow() override;
+    bool guiGetSize (uint32_t* width, uint32_t* height) override;
+    bool guiCanResize() override;
+    bool guiAdjustSize (uint32_t* width, uint32_t* height) override;
+    bool guiSetSize (uint32_t width, uint32_t height) override;
+    bool guiSetParent (const clap_window* window) override;
+
 private:
     // Which thread, if any, is applying a host value to the processor right now. The processor's
     // change notification on that thread is the host's own value and is not sent back; a change

@@ -4,8 +4,8 @@
 
 #include "clap/ClapProcessorWrapper.h"
 
+#include "clap/HostText.h"
 #include "clap/Utf8Copy.h"
-#include "processor/WellFormedUtf8.h"
 
 #include <optional>
 
@@ -14,12 +14,6 @@ namespace
 juce::Colour colourOf (const clap_color& colour)
 {
     return juce::Colour (colour.red, colour.green, colour.blue, colour.alpha);
-}
-
-// A host's text; none when it is null, or not UTF-8 (which the framework's decoder would read past).
-juce::String textOf (const char* utf8)
-{
-    return isWellFormedUtf8 (utf8) ? juce::String::fromUTF8 (utf8) : juce::String();
 }
 
 void copyName (const juce::String& text, char (&field)[CLAP_NAME_SIZE])
@@ -207,8 +201,8 @@ void ClapProcessorWrapper::paramIndicationSetMapping (clap_id id,
     processorCapabilities->paramIndicationSetMapping (*entry->rangedParam,
                                                       hasMapping,
                                                       mappingColour ? &*mappingColour : nullptr,
-                                                      hasLabel ? textOf (label) : juce::String(),
-                                                      hasLabel ? textOf (description) : juce::String());
+                                                      hasLabel ? hostText (label) : juce::String(),
+                                                      hasLabel ? hostText (description) : juce::String());
 }
 
 void ClapProcessorWrapper::paramIndicationSetAutomation (clap_id id, uint32_t automationState, const clap_color* colour)

@@ -91,6 +91,11 @@ const clap_plugin_posix_fd_support& ClapInstance::posixFdSupport() const
     return required<clap_plugin_posix_fd_support> (CLAP_EXT_POSIX_FD_SUPPORT);
 }
 
+const clap_plugin_gui& ClapInstance::gui() const
+{
+    return required<clap_plugin_gui> (CLAP_EXT_GUI);
+}
+
 void ClapInstance::fireTimers (const FakeHost& host) const
 {
     const auto& timers = timerSupport();

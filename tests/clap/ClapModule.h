@@ -60,6 +60,7 @@ public:
     const clap_plugin_params& params() const;
     const clap_plugin_timer_support& timerSupport() const;
     const clap_plugin_posix_fd_support& posixFdSupport() const;
+    const clap_plugin_gui& gui() const;
 
     // Calls on_timer for every timer this host holds for the plug-in.
     void fireTimers (const FakeHost& host) const;

@@ -182,7 +182,74 @@ bool FakeHost::getTrackInfo (const clap_host* record, clap_track_info* info)
 
 bool FakeHost::requestResize (const clap_host* record, uint32_t width, uint32_t height)
 {
-    from (record).note ("request_resize " + std::to_string (width) + " " + std::to_string (height));
+    auto& self = from (record);
+    self.note ("request_resize " + std::to_string (width) + " " + std::to_string (height));
+
+    if (self.onRequestResize)
+        self.onRequestResize (width, height);
+
+    return true;
+}
+
+namespace
+{
+std::string targetText (const clap_context_menu_target* target)
+{
+    return target != nullptr ? std::to_string (target->kind) + " " + std::to_string (target->id) : "(null)";
+}
+} // namespace
+
+bool FakeHost::populateMenu (const clap_host* record,
+                             const clap_context_menu_target* target,
+                             const clap_context_menu_builder* builder)
+{
+    auto& self = from (record);
+    self.note ("context_menu.populate " + targetText (target));
+
+    for (const auto& item : self.menuItems)
+    {
+        if (! builder->supports (builder, item.kind))
+            continue;
+
+        const auto label = item.label.c_str();
+        const clap_context_menu_entry entry { label, item.enabled, item.action };
+        const clap_context_menu_check_entry checkEntry { label, item.enabled, item.checked, item.action };
+        const clap_context_menu_submenu submenu { label, item.enabled };
+        const clap_context_menu_item_title title { label, item.enabled };
+        const void* data = nullptr;
+
+        switch (item.kind)
+        {
+            case CLAP_CONTEXT_MENU_ITEM_ENTRY: data = &entry; break;
+            case CLAP_CONTEXT_MENU_ITEM_CHECK_ENTRY: data = &checkEntry; break;
+            case CLAP_CONTEXT_MENU_ITEM_BEGIN_SUBMENU: data = &submenu; break;
+            case CLAP_CONTEXT_MENU_ITEM_TITLE: data = &title; break;
+            default: break;
+        }
+
+        builder->add_item (builder, item.kind, item.nullRecord ? nullptr : data);
+    }
+
+    return true;
+}
+
+bool FakeHost::performMenu (const clap_host* record, const clap_context_menu_target* target, clap_id action)
+{
+    from (record).note ("context_menu.perform " + targetText (target) + " " + std::to_string (action));
+    return true;
+}
+
+bool FakeHost::canPopupMenu (const clap_host* record)
+{
+    auto& self = from (record);
+    self.note ("context_menu.can_popup");
+    return self.canPopup;
+}
+
+bool FakeHost::popupMenu (const clap_host* record, const clap_context_menu_target* target, int32_t screen, int32_t x, int32_t y)
+{
+    from (record).note ("context_menu.popup " + targetText (target) + " " + std::to_string (screen) + " "
+                        + std::to_string (x) + " " + std::to_string (y));
     return true;
 }
 

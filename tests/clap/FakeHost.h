@@ -62,7 +62,7 @@ public:
     const clap_host_state state { markDirty };
     const clap_host_track_info trackInfo { getTrackInfo };
     const clap_host_gui gui { noOp, requestResize, answerFalse, answerFalse, closed };
-    const clap_host_context_menu contextMenu { populateMenu, performMenu, answerFalse, popupMenu };
+    const clap_host_context_menu contextMenu { populateMenu, performMenu, canPopupMenu, popupMenu };
     const clap_host_note_name noteName { noteNamesChanged };
     const clap_host_remote_controls remoteControls { remoteControlsChanged, suggestPage };
     const clap_host_voice_info voiceInfo { voiceInfoChanged };
@@ -104,6 +104,28 @@ public:
     // What track_info.get answers: false while empty.
     std::optional<clap_track_info> trackInfoAnswer;
 
+    // Runs inside gui.request_resize (after it is recorded), as a host resizes its window there.
+    std::function<void (uint32_t width, uint32_t height)> onRequestResize;
+
+    // One item of the host's context menu, handed to the plug-in's builder as the record of its
+    // kind (label, enabled, checked and action as that record has them), or as a null record.
+    struct MenuItem
+    {
+        clap_context_menu_item_kind kind;
+        std::string label;
+        bool enabled = true;
+        bool checked = false;
+        clap_id action = 0;
+        bool nullRecord = false;
+    };
+
+    // What context_menu.populate adds to the builder, in order, each after asking the builder
+    // whether it supports the kind (and skipped when not); and what can_popup answers. The calls
+    // are recorded as "context_menu.populate <kind> <id>", "context_menu.perform <kind> <id>
+    // <action>", "context_menu.can_popup" and "context_menu.popup <kind> <id> <screen> <x> <y>".
+    std::vector<MenuItem> menuItems;
+    bool canPopup = false;
+
 private:
     static FakeHost& from (const clap_host* host) { return *static_cast<FakeHost*> (host->host_data); }
     Role roleOfThisThread() const;
@@ -132,15 +154,10 @@ private:
     static bool CLAP_ABI getTrackInfo (const clap_host*, clap_track_info* info);
     static bool CLAP_ABI requestResize (const clap_host*, uint32_t width, uint32_t height);
     static void CLAP_ABI closed (const clap_host*, bool) {}
-    static bool CLAP_ABI populateMenu (const clap_host*, const clap_context_menu_target*, const clap_context_menu_builder*)
-    {
-        return true;
-    }
-    static bool CLAP_ABI performMenu (const clap_host*, const clap_context_menu_target*, clap_id) { return true; }
-    static bool CLAP_ABI popupMenu (const clap_host*, const clap_context_menu_target*, int32_t, int32_t, int32_t)
-    {
-        return true;
-    }
+    static bool CLAP_ABI populateMenu (const clap_host*, const clap_context_menu_target*, const clap_context_menu_builder*);
+    static bool CLAP_ABI performMenu (const clap_host*, const clap_context_menu_target*, clap_id action);
+    static bool CLAP_ABI canPopupMenu (const clap_host*);
+    static bool CLAP_ABI popupMenu (const clap_host*, const clap_context_menu_target*, int32_t screen, int32_t x, int32_t y);
     static void CLAP_ABI noteNamesChanged (const clap_host* host) { from (host).note ("note_name.changed"); }
     static void CLAP_ABI remoteControlsChanged (const clap_host* host) { from (host).note ("remote_controls.changed"); }
     static void CLAP_ABI voiceInfoChanged (const clap_host* host) { from (host).note ("voice_info.changed"); }
