@@ -8,10 +8,9 @@
 
 #include "editor/EditorInspector.h"
 #include "processor/ParameterIds.h"
+#include "support/Signals.h"
 
 #include <atomic>
-#include <chrono>
-#include <cmath>
 #include <thread>
 
 namespace
@@ -34,25 +33,6 @@ protected:
         uint32_t width = 0, height = 0;
         EXPECT_TRUE (plugin.gui().get_size (plugin.get(), &width, &height));
         return { static_cast<int> (width), static_cast<int> (height) };
-    }
-
-    // Runs the message loop from the host's timer until the condition holds (at most 10 s).
-    template <typename Condition>
-    bool pumpUntil (Condition condition) const
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (10);
-
-        while (std::chrono::steady_clock::now() < end)
-        {
-            plugin.fireTimers (host);
-
-            if (condition())
-                return true;
-
-            std::this_thread::sleep_for (std::chrono::milliseconds (2));
-        }
-
-        return false;
     }
 };
 } // namespace
@@ -125,8 +105,8 @@ TEST (ClapEditorHostContext, IsTakenFromTheEditorBeforeTheEditorGoes)
 
 namespace
 {
-// The host's audio thread: starts processing, then processes blocks of a steady A3 and automates a
-// parameter until it is told to stop.
+// The host's audio thread: starts processing, then processes blocks and automates a parameter until
+// it is told to stop.
 class AudioThread
 {
 public:
@@ -155,24 +135,22 @@ private:
             std::this_thread::yield();
 
         plugin->start_processing (plugin.get());
+
+        // A3 in every block: the tracker reads it, and the panel gets one reading a block.
+        const auto input = TestSignals::tone (sampleRate, blockSize, TestSignals::noteHz (57.0), 0.4f);
         juce::AudioBuffer<float> buffer (2, blockSize);
         juce::MidiBuffer midi;
         auto& sensitivity = *processor.apvts.getParameter (ParameterIds::SENSITIVITY);
-        auto phase = 0.0;
 
         for (auto block = 0; running; ++block)
         {
-            for (auto i = 0; i < blockSize; ++i)
-            {
-                const auto sample = static_cast<float> (0.4 * std::sin (2.0 * juce::MathConstants<double>::pi * phase));
-                buffer.setSample (0, i, sample);
-                buffer.setSample (1, i, sample);
-                phase = std::fmod (phase + 220.0 / sampleRate, 1.0);
-            }
+            for (auto channel = 0; channel < 2; ++channel)
+                buffer.copyFrom (channel, 0, input.data(), blockSize);
 
             midi.clear();
             processor.processBlock (buffer, midi);
 
+            // Host automation arrives on the audio thread.
             if (block % 8 == 0)
                 sensitivity.setValueNotifyingHost (static_cast<float> (block % 100) / 100.0f);
 
@@ -217,7 +195,7 @@ TEST_F (ClapEditorWindowTest, OpensAndClosesInTheHostsWindowWhileBlocksAreProces
         if (round % 2 == 0)
         {
             const PluginEditorInspector inspect (*processor().getActiveEditor());
-            EXPECT_TRUE (pumpUntil ([&] {
+            EXPECT_TRUE (plugin.fireTimersUntil (host, [&] {
                 const auto children = window->children();
                 return children.size() == 1 && children[0].viewable
                        && inspect.latencyLabel().getText().startsWith ("LAT ");
@@ -227,7 +205,7 @@ TEST_F (ClapEditorWindowTest, OpensAndClosesInTheHostsWindowWhileBlocksAreProces
         gui.destroy (plugin.get());
     }
 
-    EXPECT_TRUE (pumpUntil ([&] { return window->children().empty(); }));
+    EXPECT_TRUE (plugin.fireTimersUntil (host, [&] { return window->children().empty(); }));
     EXPECT_GT (audio.blocks.load(), 0);
     EXPECT_EQ (processor().getActiveEditor(), nullptr);
     EXPECT_TRUE (host.logged().empty());

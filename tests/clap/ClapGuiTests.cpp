@@ -8,11 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <limits>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace
@@ -68,25 +66,6 @@ protected:
     {
         EXPECT_TRUE (gui().adjust_size (plugin.get(), &proposed.width, &proposed.height));
         return proposed;
-    }
-
-    // Runs the plug-in's message loop, as the host's timer does, until the condition holds.
-    template <typename Condition>
-    bool pumpUntil (Condition condition) const
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (10);
-
-        while (std::chrono::steady_clock::now() < end)
-        {
-            plugin.fireTimers (host);
-
-            if (condition())
-                return true;
-
-            std::this_thread::sleep_for (std::chrono::milliseconds (5));
-        }
-
-        return false;
     }
 
     ClapModule module { SOOTHGAGE_CLAP_BINARY };
@@ -320,7 +299,7 @@ TEST_F (ClapGuiTest, ThePanelFillsTheHostsWindowAtScaleOneAndTwo)
 
         // The panel's window is the one child of the host's, exactly as large, shown.
         std::vector<HostWindow::Child> children;
-        EXPECT_TRUE (pumpUntil ([&] {
+        EXPECT_TRUE (plugin.fireTimersUntil (host, [&] {
             children = window->children();
             return children.size() == 1 && children[0].viewable
                    && (Size { children[0].width, children[0].height }) == expected;
@@ -333,7 +312,7 @@ TEST_F (ClapGuiTest, ThePanelFillsTheHostsWindowAtScaleOneAndTwo)
         // Painted all over, and settled: none of the host's background shows, and none of the
         // holder's red where the editor would leave it uncovered.
         Picture picture, previous;
-        EXPECT_TRUE (pumpUntil ([&] {
+        EXPECT_TRUE (plugin.fireTimersUntil (host, [&] {
             previous = std::move (picture);
             picture = window->capture();
             return picture.count (HostWindow::background) == 0 && picture.count (0xFF0000) == 0 && picture == previous;
@@ -345,6 +324,6 @@ TEST_F (ClapGuiTest, ThePanelFillsTheHostsWindowAtScaleOneAndTwo)
     }
 
     gui().destroy (plugin.get());
-    EXPECT_TRUE (pumpUntil ([&] { return window->children().empty(); }));
+    EXPECT_TRUE (plugin.fireTimersUntil (host, [&] { return window->children().empty(); }));
     EXPECT_TRUE (host.logged().empty());
 }

@@ -2,7 +2,9 @@
 
 #include <dlfcn.h>
 
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 ClapModule::ClapModule (const std::string& path)
 {
@@ -102,6 +104,23 @@ void ClapInstance::fireTimers (const FakeHost& host) const
 
     for (const auto& [id, period] : host.timers())
         timers.on_timer (record, id);
+}
+
+bool ClapInstance::fireTimersUntil (const FakeHost& host, const std::function<bool()>& condition) const
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+
+    while (std::chrono::steady_clock::now() < end)
+    {
+        fireTimers (host);
+
+        if (condition())
+            return true;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+
+    return false;
 }
 
 void ClapInstance::destroy() noexcept

@@ -4,6 +4,7 @@
 
 #include "clap/ClapExtensions.h"
 
+#include <functional>
 #include <string>
 
 // A CLAP plug-in library as a host meets it: opened from its file with dlopen, its exported
@@ -64,6 +65,9 @@ public:
 
     // Calls on_timer for every timer this host holds for the plug-in.
     void fireTimers (const FakeHost& host) const;
+    // Fires the timers every few milliseconds, as the host's timer runs the plug-in's message loop,
+    // until the condition holds; false when it still does not after ten seconds.
+    bool fireTimersUntil (const FakeHost& host, const std::function<bool()>& condition) const;
 
     void destroy() noexcept;
 
