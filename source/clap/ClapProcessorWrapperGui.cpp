@@ -6,10 +6,11 @@
 #include "clap/ClapEditorWrapperComponent.h"
 #include "clap/ForeignWindow.h"
 
-#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <locale>
+#include <sstream>
 
 namespace
 {
@@ -36,6 +37,9 @@ uint32_t clampedTo (uint32_t value, uint32_t minimum, uint32_t maximum)
 // than any screen, and short enough for the framework, which paints a window into one image of its
 // whole size and fails (overflowing its pixel arithmetic) on one of 23,171 pixels square or more.
 constexpr int largestWindowSide = 8192;
+
+constexpr double smallestScale = 0.01;
+constexpr double largestScale = 100.0;
 } // namespace
 
 // --- The host's gui calls -----------------------------------------------------------------------
@@ -81,9 +85,14 @@ bool ClapProcessorWrapper::guiSetScale (double scale)
     // Above 50 a scale can only be meant as a percentage.
     const auto stored = scale > 50.0 ? scale * 0.01 : scale;
 
-    if (stored > static_cast<double> (FLT_MAX))
+    // Far outside what any screen needs (0.01 to 100), the conversions between the editor's units
+    // and the window's pixels would leave the integers they are made in.
+    if (! (stored >= smallestScale && stored <= largestScale))
     {
-        log (CLAP_LOG_HOST_MISBEHAVING, "clap_plugin_gui.set_scale() was called with a scale too large for the editor");
+        std::ostringstream message;
+        message.imbue (std::locale::classic());
+        message << "clap_plugin_gui.set_scale() was called with a scale the editor cannot take: " << scale;
+        log (CLAP_LOG_HOST_MISBEHAVING, message.str());
         return false;
     }
 

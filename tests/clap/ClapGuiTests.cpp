@@ -228,8 +228,11 @@ TEST_F (ClapGuiTest, RefusesWindowsScalesAndSizesItCannotUse)
           "clap_plugin_gui.set_scale() was called with an invalid scale: 0" },
         { "scale negative", [] (Gui g, R r) { return g.set_scale (r, -2.0); },
           "clap_plugin_gui.set_scale() was called with an invalid scale: -2" },
-        { "scale beyond a float", [] (Gui g, R r) { return g.set_scale (r, 1.0e300); },
-          "clap_plugin_gui.set_scale() was called with a scale too large for the editor" },
+        // Between the editor's units and the window's pixels the editor takes 0.01 to 100.
+        { "scale too small", [] (Gui g, R r) { return g.set_scale (r, 0.001); },
+          "clap_plugin_gui.set_scale() was called with a scale the editor cannot take: 0.001" },
+        { "scale too large", [] (Gui g, R r) { return g.set_scale (r, 1.0e300); },
+          "clap_plugin_gui.set_scale() was called with a scale the editor cannot take: 1e+300" },
         { "adjust no width",
           [] (Gui g, R r) {
               uint32_t width = 0, height = 470;
