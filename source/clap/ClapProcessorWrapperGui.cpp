@@ -35,9 +35,11 @@ uint32_t clampedTo (uint32_t value, uint32_t minimum, uint32_t maximum)
 
 // The longest side the editor's window may have, whatever size or scale the host asks for: longer
 // than any screen, and short enough for the framework, which paints a window into one image of its
-// whole size and fails (overflowing its pixel arithmetic) on one of 23,171 pixels square or more.
+// whole size, with pixel arithmetic in 32-bit integers (a window of 40,000 pixels square crashes it).
 constexpr int largestWindowSide = 8192;
 
+// The scales the editor takes. Far outside them the conversions between the editor's units and the
+// window's pixels leave the integers they are made in.
 constexpr double smallestScale = 0.01;
 constexpr double largestScale = 100.0;
 } // namespace
@@ -85,8 +87,6 @@ bool ClapProcessorWrapper::guiSetScale (double scale)
     // Above 50 a scale can only be meant as a percentage.
     const auto stored = scale > 50.0 ? scale * 0.01 : scale;
 
-    // Far outside what any screen needs (0.01 to 100), the conversions between the editor's units
-    // and the window's pixels would leave the integers they are made in.
     if (! (stored >= smallestScale && stored <= largestScale))
     {
         std::ostringstream message;

@@ -279,6 +279,7 @@ TEST_F (ClapGuiTest, ThePanelFillsTheHostsWindowAtScaleOneAndTwo)
         EXPECT_TRUE (gui().set_size (plugin.get(), width, height));
     };
 
+    ASSERT_TRUE (gui().is_api_supported (plugin.get(), CLAP_WINDOW_API_X11, false));
     create();
     ASSERT_TRUE (gui().set_scale (plugin.get(), 1.0));
     ASSERT_EQ (size(), (Size { 720, 470 }));
@@ -325,6 +326,10 @@ TEST_F (ClapGuiTest, ThePanelFillsTheHostsWindowAtScaleOneAndTwo)
         picture.writePng (std::string (SOOTHGAGE_RENDERINGS_DIR) + "/clap-embedded-scale-" + std::to_string (scale)
                           + ".png");
     }
+
+    // Hiding is left to the host: the window stays as it is until the gui goes.
+    EXPECT_FALSE (gui().hide (plugin.get()));
+    EXPECT_EQ (window->children().size(), 1u);
 
     gui().destroy (plugin.get());
     EXPECT_TRUE (plugin.fireTimersUntil (host, [&] { return window->children().empty(); }));
