@@ -1,7 +1,8 @@
 // What the processor sees of the host through the wrapper, checked from inside the processor: the
 // transport as its play head, the render mode, the track's name and colour, the ports and note names
 // of processors of other kinds, a suspended processor, a state block handed to a processor that
-// cannot tell whether it took it, and state calls on the main thread while the audio thread runs.
+// cannot tell whether it took it, state calls on the main thread while the audio thread runs, and
+// a processor of double precision.
 
 #include "ProbeProcessor.h"
 #include "ProcessCall.h"
@@ -396,4 +397,55 @@ TEST_F (ClapHostBridgeTest, StateSavedAndLoadedOnTheMainThreadWhileTheAudioThrea
     audio.join();
     EXPECT_EQ (refused, 0);
     EXPECT_TRUE (host.logged().empty());
+}
+
+namespace
+{
+// Processes in both precisions and notes which one each block came in.
+struct PrecisionProbe final : ProbeProcessor
+{
+    bool supportsDoublePrecisionProcessing() const override { return true; }
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override { record ("float", buffer); }
+    void processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer&) override { record ("double", buffer); }
+
+    template <typename Sample>
+    void record (const char* precision, juce::AudioBuffer<Sample>& buffer)
+    {
+        blocks.push_back (precision);
+        buffer.applyGain (Sample (2));
+    }
+
+    std::vector<std::string> blocks;
+};
+} // namespace
+
+TEST_F (ClapHostBridgeTest, AProcessorOfDoublePrecisionGetsThe64BitBuffersWhenEveryPortCarriesThem)
+{
+    PrecisionProbe* probe = nullptr;
+    const auto plugin = activate (probe, 44100.0);
+
+    clap_audio_port_info info {};
+    ASSERT_TRUE ((**plugin).extension<clap_plugin_audio_ports> (CLAP_EXT_AUDIO_PORTS)->get (plugin->get(), 0, true, &info));
+    EXPECT_EQ (info.flags,
+               static_cast<uint32_t> (CLAP_AUDIO_PORT_IS_MAIN | CLAP_AUDIO_PORT_SUPPORTS_64BITS | CLAP_AUDIO_PORT_PREFERS_64BITS
+                                      | CLAP_AUDIO_PORT_REQUIRES_COMMON_SAMPLE_SIZE));
+
+    // 64-bit buffers, separate in and out: the input is copied into the output and processed there.
+    std::vector<double> in0 (64, 0.25), in1 (64, 0.5), out0 (64), out1 (64);
+    double* inputs[] = { in0.data(), in1.data() };
+    double* outputs[] = { out0.data(), out1.data() };
+    ProcessCall call (64);
+    call.record (64);
+    call.inputPorts()[0] = { nullptr, inputs, 2, 0, 0 };
+    call.outputPorts()[0] = { nullptr, outputs, 2, 0, 0 };
+    ASSERT_EQ (plugin->process (call), CLAP_PROCESS_CONTINUE);
+    EXPECT_EQ (out0, std::vector<double> (64, 0.5));
+    EXPECT_EQ (out1, std::vector<double> (64, 1.0));
+    EXPECT_EQ (in0, std::vector<double> (64, 0.25));
+
+    // 32-bit buffers only: the 32-bit path.
+    std::fill_n (call.input (0, 0), 64, 0.25f);
+    ASSERT_EQ (plugin->process (call, 64), CLAP_PROCESS_CONTINUE);
+    EXPECT_EQ (call.outputChannel (0, 0), std::vector<float> (64, 0.5f));
+    EXPECT_EQ (probe->blocks, (std::vector<std::string> { "double", "float" }));
 }
