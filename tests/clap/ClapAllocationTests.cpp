@@ -10,41 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstring>
-
-namespace
-{
-// The host's output list with room for every event of a block, so the host allocates nothing either.
-class FixedOutputEvents
-{
-public:
-    const clap_output_events* output() const noexcept { return &record; }
-    // Pitch wheels: only the processor sends them (one before each of its notes).
-    size_t pitchWheels() const noexcept { return wheels; }
-    void clear() noexcept { count = wheels = 0; }
-
-private:
-    static bool CLAP_ABI push (const clap_output_events* list, const clap_event_header* event)
-    {
-        auto& self = *static_cast<FixedOutputEvents*> (list->ctx);
-
-        if (self.count == self.slots.size() || event->size > sizeof (Slot))
-            return false;
-
-        std::memcpy (self.slots[self.count++].data(), event, event->size);
-        const auto* midi = reinterpret_cast<const clap_event_midi*> (event);
-        self.wheels += event->type == CLAP_EVENT_MIDI && (midi->data[0] & 0xF0) == 0xE0 ? 1 : 0;
-        return true;
-    }
-
-    using Slot = std::array<uint8_t, 64>;
-    std::array<Slot, 1024> slots {};
-    size_t count = 0, wheels = 0;
-    clap_output_events record { this, push };
-};
-} // namespace
-
 TEST (ClapAllocation, ProcessCallsAllocateNothingWithHostEventsInEveryBlock)
 {
     constexpr uint32_t blockSize = 512;
@@ -89,7 +54,12 @@ TEST (ClapAllocation, ProcessCallsAllocateNothingWithHostEventsInEveryBlock)
             allocations += count.count();
         }
 
-        processorNotes += out.pitchWheels();
+        // Pitch wheels: only the processor sends them (one before each of its notes).
+        for (size_t index = 0; index < out.size(); ++index)
+            processorNotes += out[index].type == CLAP_EVENT_MIDI
+                                      && (reinterpret_cast<const clap_event_midi&> (out[index]).data[0] & 0xF0) == 0xE0
+                                  ? 1u
+                                  : 0u;
     }
 
     EXPECT_EQ (allocations, 0);

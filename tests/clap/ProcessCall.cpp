@@ -65,6 +65,24 @@ clap_process_status ProcessCall::process (const clap_plugin* plugin)
     return plugin->process (plugin, &processRecord);
 }
 
+// --- FixedOutputEvents --------------------------------------------------------------------------
+
+const clap_event_header& FixedOutputEvents::operator[] (size_t index) const noexcept
+{
+    return *reinterpret_cast<const clap_event_header*> (slots[index].data());
+}
+
+bool FixedOutputEvents::push (const clap_output_events* list, const clap_event_header* event)
+{
+    auto& self = *static_cast<FixedOutputEvents*> (list->ctx);
+
+    if (self.count == self.slots.size() || event->size > sizeof (Slot))
+        return false;
+
+    std::memcpy (self.slots[self.count++].data(), event, event->size);
+    return true;
+}
+
 // --- ActivePlugin -------------------------------------------------------------------------------
 
 ActivePlugin::ActivePlugin (FakeHost& hostToUse, ClapInstance instanceToRun, double sampleRate, uint32_t maximumFrames)

@@ -2,6 +2,7 @@
 
 #include "ClapModule.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -48,6 +49,25 @@ private:
 
     ProcessCall (const ProcessCall&) = delete;
     ProcessCall& operator= (const ProcessCall&) = delete;
+};
+
+// A host's output list with room for the events of a block that allocates nothing, so that
+// allocation counts and timings see only the plug-in. Events beyond its room are refused.
+class FixedOutputEvents final
+{
+public:
+    const clap_output_events* output() const noexcept { return &record; }
+    size_t size() const noexcept { return count; }
+    const clap_event_header& operator[] (size_t index) const noexcept;
+    void clear() noexcept { count = 0; }
+
+private:
+    static bool CLAP_ABI push (const clap_output_events* list, const clap_event_header* event);
+
+    using Slot = std::array<uint64_t, 8>;
+    std::array<Slot, 1024> slots {};
+    size_t count = 0;
+    clap_output_events record { this, push };
 };
 
 // An instance made active and processing as a host does it: init and activation on this thread
