@@ -256,7 +256,7 @@ std::vector<HostileCall> hostileCalls()
 {
     static const clap_input_events inputWithoutGet { nullptr, [] (const clap_input_events*) { return 1u; }, nullptr };
     static const clap_output_events outputWithoutPush { nullptr, nullptr };
-    static const uint8_t threeBytes[] = { 0xF0, 0x01, 0xF7 };
+    static const uint8_t threeBytes[] = { 0xF0, 0x01, 0x02 }; // no end: a reader that trusts the size runs off it
     static double doubles[2][2048] {};
     static double* doubleChannels[] = { doubles[0], doubles[1] };
     const auto hole = std::make_shared<ListWithHole>();
