@@ -5,6 +5,8 @@
 
 #include "clap/ClapEditorWrapperComponent.h"
 
+#include <algorithm>
+
 namespace juce
 {
 // Dispatches the framework's next pending message, or answers false at once when none is pending
@@ -16,7 +18,6 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 namespace
 {
 constexpr uint32_t timerPeriodMs = 20;
-constexpr int blockMidiBytes = 2048;
 } // namespace
 
 ClapProcessorWrapper::ClapProcessorWrapper (const clap_host* host, std::unique_ptr<juce::AudioProcessor> processorToWrap)
@@ -140,6 +141,13 @@ bool ClapProcessorWrapper::activate (double sampleRate, uint32_t /*minFrames*/, 
 
     blockMidi.ensureSize (blockMidiBytes);
     blockMidi.clear();
+
+    maximumFrames = maxFrames;
+    const auto scratchSamples = maximumChannels * static_cast<int> (std::min<uint32_t> (maxFrames, scratchFramesPerChannel));
+    scratch32.setSize (1, scratchSamples);
+
+    if (processor->supportsDoublePrecisionProcessing())
+        scratch64.setSize (1, scratchSamples);
 
     if (processorProperties != nullptr)
         processorProperties->host_active.exchange (true);
@@ -290,10 +298,12 @@ void ClapProcessorWrapper::audioProcessorChanged (juce::AudioProcessor*, const C
 
 juce::Optional<juce::AudioPlayHead::PositionInfo> ClapProcessorWrapper::getPosition() const
 {
-    if (! blockHasTransport || blockTransport == nullptr)
+    const auto* record = blockTransport.load();
+
+    if (! blockHasTransport || record == nullptr)
         return {};
 
-    const auto& transport = *blockTransport;
+    const auto& transport = *record;
     const auto fromFixedPoint = [] (int64_t value) { return static_cast<double> (value) * (1.0 / 2147483648.0); };
 
     PositionInfo position;

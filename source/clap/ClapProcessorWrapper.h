@@ -103,6 +103,36 @@ protected:
     void reset() override;
     void onMainThread() override {}
 
+    // --- Processing -----------------------------------------------------------------------------
+    clap_process_status process (const clap_process* p) override;
+
+    // --- Latency, tail, render, state, track info -----------------------------------------------
+    bool implementsLatency() const override { return true; }
+    uint32_t latencyGet() override;
+    bool implementsTail() const override { return true; }
+    uint32_t tailGet() override;
+    bool implementsRender() const override { return true; }
+    bool renderSetMode (clap_plugin_render_mode mode) override;
+    bool implementsState() const override { return true; }
+    bool stateSave (const clap_ostream* stream) override;
+    bool stateLoad (const clap_istream* stream) override;
+    bool implementsTrackInfo() const override { return true; }
+    void trackInfoChanged() override;
+
+    // --- Audio ports, note ports, note names ----------------------------------------------------
+    bool implementsAudioPorts() const override { return true; }
+    uint32_t audioPortsCount (bool isInput) override;
+    bool audioPortsInfo (uint32_t index, bool isInput, clap_audio_port_info* info) override;
+    uint32_t audioPortsConfigCount() override { return 0; }
+    bool audioPortsGetConfig (uint32_t, clap_audio_ports_config*) override { return false; }
+    bool audioPortsSetConfig (clap_id) override { return false; }
+    bool implementsNotePorts() const override { return true; }
+    uint32_t notePortsCount (bool isInput) override;
+    bool notePortsInfo (uint32_t index, bool isInput, clap_note_port_info* info) override;
+    bool implementsNoteName() const override { return true; }
+    uint32_t noteNameCount() override;
+    bool noteNameGet (uint32_t index, clap_note_name* noteName) override;
+
     // --- Capabilities a processor may add ------------------------------------------------------
     bool implementsPresetLoad() const override;
     bool presetLoadFromLocation (uint32_t locationKind, const char* location, const char* loadKey) override;
@@ -175,6 +205,15 @@ private:
         std::atomic<juce::Thread::ThreadID> thread { nullptr };
     };
 
+    // The processor sees at most this many channels of each direction in one call.
+    static constexpr int maximumChannels = 128;
+    // The block's MIDI has room for this much host MIDI (some 3,600 three-byte events: each takes
+    // six bytes more), and half as much again for what the processor adds to it.
+    static constexpr int hostMidiBytes = 32768;
+    static constexpr int blockMidiBytes = hostMidiBytes + hostMidiBytes / 2;
+    // Scratch frames per possible channel.
+    static constexpr int scratchFramesPerChannel = 256;
+
     // 65,536 slots inside the object, so that queuing never allocates; one is always kept free.
     struct ParamEventQueue
     {
@@ -192,6 +231,33 @@ private:
         juce::Array<juce::AudioProcessorParameter*> parameters;
         bool usesProcessorParameters = false;
     };
+
+    // The kinds of malformed process call; each is reported once per instance, not on every block.
+    enum class ProcessFault
+    {
+        nullEventList,
+        nullPortArray,
+        nullChannel,
+        wrongSampleSize,
+        framesAboveMaximum
+    };
+
+    class InputEvents;
+
+    // One process call in the sample type the processor takes.
+    template <typename Sample>
+    clap_process_status processWith (const clap_process& p);
+    template <typename Sample>
+    juce::AudioBuffer<Sample>& scratchFor() noexcept;
+    // Sends the MIDI the processor left for the stretch of the block starting at `start` to the
+    // host, then empties the block's MIDI.
+    void sendBlockMidi (const clap_output_events& out, uint32_t start, uint32_t length) noexcept;
+    // Adds host MIDI to the block's MIDI, or drops it when the room reserved for the host's
+    // events is used up: the audio thread never allocates for them.
+    void addHostMidi (const uint8_t* data, size_t size, int position) noexcept;
+    // True only the first time a fault of this kind is met.
+    bool isFirstReportOf (ProcessFault fault) noexcept;
+    void setBlockTransport (const clap_event_transport* transport) noexcept;
 
     void installCapabilityHooks();
     void buildParameterTables();
@@ -227,9 +293,18 @@ private:
     std::unordered_map<const juce::AudioProcessorParameter*, clap_id> idByParameter;
     std::unordered_set<clap_id> knownParamIds;
     ParameterList parameterList;
-    const clap_event_transport* blockTransport = nullptr;
-    bool blockHasTransport = false;
+    // Set for the duration of a process call only: the host's record is not valid outside it.
+    std::atomic<const clap_event_transport*> blockTransport { nullptr };
+    std::atomic<bool> blockHasTransport { false };
     std::vector<CachedNoteName> noteNames;
+
+    // Channels for the processor to work in where the host gives an input channel without an output
+    // channel at its position, so that the host's input buffers are never written. One run of
+    // samples, cut into as many channels as a call needs; prepared at activation.
+    juce::AudioBuffer<float> scratch32;
+    juce::AudioBuffer<double> scratch64;
+    uint32_t maximumFrames = 0; // of the current activation
+    std::atomic<uint32_t> reportedProcessFaults { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ClapProcessorWrapper)
 };

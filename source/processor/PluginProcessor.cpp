@@ -373,14 +373,20 @@ void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    loadStateBlock (data, sizeInBytes);
+}
+
+bool PluginProcessor::loadStateBlock (const void* data, int sizeInBytes)
+{
     const auto xml = StateBlock::read (data, sizeInBytes);
 
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
-        return;
+        return false;
 
     auto tree = juce::ValueTree::fromXml (*xml);
     bindLoadedTree (tree, apvts);
     presetManager->replaceState (tree);
+    return true;
 }
 
 bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

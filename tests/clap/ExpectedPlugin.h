@@ -42,3 +42,13 @@ inline bool presetFolderExistsIn (const std::string& home)
 {
     return std::filesystem::is_directory (std::filesystem::path (home) / "Documents/Marrowfen/Soothgage/Presets");
 }
+
+// The CLAP id of a parameter by its identifier.
+inline clap_id parameterIdOf (const char* identifier)
+{
+    for (const auto& parameter : expectedParameters)
+        if (std::string (parameter.identifier) == identifier)
+            return parameter.id;
+
+    return CLAP_INVALID_ID;
+}

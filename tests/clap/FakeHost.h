@@ -204,6 +204,7 @@ public:
     EventList();
 
     void push (const clap_event_header& event);
+    void clear() { events.clear(); }
     size_t size() const { return events.size(); }
     const clap_event_header& operator[] (size_t index) const;
 

@@ -7,10 +7,11 @@
 class ProbeProcessor : public juce::AudioProcessor
 {
 public:
-    ProbeProcessor()
-        : juce::AudioProcessor (BusesProperties()
-                                    .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                    .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+    ProbeProcessor() : ProbeProcessor (juce::AudioChannelSet::stereo()) {}
+
+    // One input and one output bus of this layout.
+    explicit ProbeProcessor (const juce::AudioChannelSet& layout)
+        : juce::AudioProcessor (BusesProperties().withInput ("Input", layout, true).withOutput ("Output", layout, true))
     {
     }
 
