@@ -1,15 +1,17 @@
 // The editor window from inside the plug-in: the editor's own resizes reaching the host, the
 // host context taken from the editor before it goes, and the editor opened and closed in the
-// host's window again and again while the audio thread processes blocks.
+// host's window again and again while the host's audio thread has the plug-in process blocks.
 
 #include "EditorProbe.h"
 #include "HostWindow.h"
+#include "ProcessCall.h"
 #include "WrapperFixture.h"
 
 #include "editor/EditorInspector.h"
 #include "processor/ParameterIds.h"
 #include "support/Signals.h"
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -105,17 +107,16 @@ TEST (ClapEditorHostContext, IsTakenFromTheEditorBeforeTheEditorGoes)
 
 namespace
 {
-// The host's audio thread: starts processing, then processes blocks and automates a parameter until
-// it is told to stop.
+// The host's audio thread: starts processing, then has the plug-in process blocks, with host
+// automation in every eighth, until it is told to stop.
 class AudioThread
 {
 public:
-    AudioThread (const ClapInstance& p, FakeHost& h, PluginProcessor& processorToRun)
-        : plugin (p), processor (processorToRun)
+    AudioThread (const ClapInstance& p, FakeHost& host) : plugin (p)
     {
         EXPECT_TRUE (plugin->activate (plugin.get(), sampleRate, 32, blockSize));
         thread = std::thread ([this] { run(); });
-        h.setAudioThread (thread.get_id());
+        host.setAudioThread (thread.get_id());
         started = true;
     }
 
@@ -126,7 +127,7 @@ public:
         plugin->deactivate (plugin.get());
     }
 
-    std::atomic<int> blocks { 0 };
+    std::atomic<int> blocks { 0 }, failedBlocks { 0 };
 
 private:
     void run()
@@ -138,22 +139,22 @@ private:
 
         // A3 in every block: the tracker reads it, and the panel gets one reading a block.
         const auto input = TestSignals::tone (sampleRate, blockSize, TestSignals::noteHz (57.0), 0.4f);
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        juce::MidiBuffer midi;
-        auto& sensitivity = *processor.apvts.getParameter (ParameterIds::SENSITIVITY);
+        const auto sensitivity = parameterIdOf (ParameterIds::SENSITIVITY);
+        ProcessCall call (blockSize);
 
         for (auto block = 0; running; ++block)
         {
-            for (auto channel = 0; channel < 2; ++channel)
-                buffer.copyFrom (channel, 0, input.data(), blockSize);
+            for (size_t channel = 0; channel < 2; ++channel)
+                std::copy (input.begin(), input.end(), call.input (0, channel));
 
-            midi.clear();
-            processor.processBlock (buffer, midi);
+            call.in.clear();
+            call.out.clear();
 
-            // Host automation arrives on the audio thread.
             if (block % 8 == 0)
-                sensitivity.setValueNotifyingHost (static_cast<float> (block % 100) / 100.0f);
+                call.in.push (paramValueEvent (sensitivity, (block % 100) / 100.0).header);
 
+            call.record (blockSize);
+            failedBlocks += call.process (plugin.get()) == CLAP_PROCESS_ERROR ? 1 : 0;
             ++blocks;
         }
 
@@ -161,10 +162,9 @@ private:
     }
 
     static constexpr double sampleRate = 48000.0;
-    static constexpr int blockSize = 256;
+    static constexpr uint32_t blockSize = 256;
 
     const ClapInstance& plugin;
-    PluginProcessor& processor;
     std::atomic<bool> started { false }, running { true };
     std::thread thread;
 };
@@ -180,7 +180,7 @@ TEST_F (ClapEditorWindowTest, OpensAndClosesInTheHostsWindowWhileBlocksAreProces
     host.onRequestResize = [&window] (uint32_t width, uint32_t height) { window->resize (width, height); };
     const auto parent = window->clapWindow();
     const auto& gui = plugin.gui();
-    AudioThread audio (plugin, host, processor());
+    AudioThread audio (plugin, host);
 
     for (auto round = 0; round < 12; ++round)
     {
@@ -207,6 +207,7 @@ TEST_F (ClapEditorWindowTest, OpensAndClosesInTheHostsWindowWhileBlocksAreProces
 
     EXPECT_TRUE (plugin.fireTimersUntil (host, [&] { return window->children().empty(); }));
     EXPECT_GT (audio.blocks.load(), 0);
+    EXPECT_EQ (audio.failedBlocks.load(), 0);
     EXPECT_EQ (processor().getActiveEditor(), nullptr);
     EXPECT_TRUE (host.logged().empty());
 }
