@@ -1,39 +1,466 @@
 #include "StateBlock.h"
 
 #include <cstring>
+#include <iterator>
 
 namespace StateBlock
 {
 namespace
 {
-    // The framework's XML parser recurses once per nested element and expands DTD entities
-    // recursively, so hostile text could exhaust the stack. Depth can never exceed the number of
-    // element openings, which is what this counts: a '<' that starts neither a closing tag, a
-    // comment or declaration ("<!") nor a processing instruction ("<?"). Counting rather than
-    // tracking depth cannot be fooled by closing tags hidden in attribute values or comments.
-    bool isSafeToParse (const char* text, size_t length)
+    // A DOCTYPE lets the framework's XML parser expand entities recursively: never parsed.
+    bool containsDoctype (const char* text, size_t length)
     {
         static constexpr char doctype[] = "<!DOCTYPE";
         static constexpr size_t doctypeLength = sizeof (doctype) - 1;
 
-        int openings = 0;
+        for (size_t i = 0; i + doctypeLength <= length; ++i)
+            if (text[i] == '<' && std::memcmp (text + i, doctype, doctypeLength) == 0)
+                return true;
 
-        for (size_t i = 0; i < length; ++i)
+        return false;
+    }
+
+    // The framework's XML parser (juce::XmlDocument) recurses once per level of nesting, so deep
+    // nesting could exhaust the stack. This walks the text exactly as that parser does, without
+    // building anything, and finds how deep the parser would go before it is allowed to run. Only
+    // a faithful walk can tell: a closing tag inside an attribute value, a comment, a CDATA
+    // section or the name of an entity closes nothing. It also finds the two inputs on which the
+    // parser itself goes wrong: a character reference in hexadecimal cut off by the end of the text
+    // (the parser steps over the terminator and reads past the text), and an unknown entity whose
+    // name starts with '<' in element content (the parser parses such a name as markup, a
+    // recursion of its own).
+    class ParserWalk
+    {
+    public:
+        explicit ParserWalk (juce::String::CharPointerType text)
+            : input (text)
         {
-            if (text[i] != '<')
-                continue;
-
-            if (i + doctypeLength <= length && std::memcmp (text + i, doctype, doctypeLength) == 0)
-                return false;
-
-            const auto next = i + 1 < length ? text[i + 1] : '\0';
-
-            if (next != '/' && next != '!' && next != '?' && ++openings > maximumElements)
-                return false;
         }
 
-        return true;
-    }
+        // Whether parsing the text stays within the given nesting depth and clear of the
+        // parser's faults.
+        bool isSafe (int maximumDepth)
+        {
+            // The parser gives up before any element on an empty text or a broken header.
+            if (input.isEmpty() || ! skipHeader())
+                return true;
+
+            if (openElement() != Opening::withChildren)
+                return ! unsafe;
+
+            for (auto depth = 1; depth > 0 && ! unsafe;)
+            {
+                switch (readChild())
+                {
+                    case Child::opened:
+                        if (++depth > maximumDepth)
+                            return false;
+                        break;
+
+                    case Child::endOfChildren:
+                        --depth;
+                        break;
+
+                    case Child::other:
+                        break;
+                }
+            }
+
+            return ! unsafe;
+        }
+
+    private:
+        enum class Opening
+        {
+            none,            // no element: the parser returns nothing
+            withoutChildren, // "/>", or an element cut short by an error
+            withChildren     // ">": the parser goes one level deeper
+        };
+
+        enum class Child
+        {
+            other,        // text, a CDATA section or an element without children
+            opened,       // an element whose children are read next
+            endOfChildren // the closing tag, the end of the text or an error
+        };
+
+        using Chars = juce::CharacterFunctions;
+
+        // The framework's table of the characters of names.
+        static bool isIdentifierChar (juce::juce_wchar c) noexcept
+        {
+            static const juce::uint32 legalChars[] = { 0, 0x7ff6000, 0x87fffffe, 0x7fffffe, 0 };
+
+            if (static_cast<int> (c) < static_cast<int> (std::size (legalChars)) * 32)
+                return (legalChars[c >> 5] & (juce::uint32 { 1 } << (c & 31))) != 0;
+
+            return Chars::isLetterOrDigit (c) || c == '_' || c == '-' || c == ':' || c == '.';
+        }
+
+        static juce::String::CharPointerType endOfToken (juce::String::CharPointerType p) noexcept
+        {
+            while (isIdentifierChar (*p))
+                ++p;
+
+            return p;
+        }
+
+        juce::juce_wchar readNextChar() noexcept
+        {
+            const auto c = input.getAndAdvance();
+
+            if (c == 0)
+            {
+                outOfData = true;
+                --input;
+            }
+
+            return c;
+        }
+
+        // Skips whitespace, comments and processing instructions.
+        void skipWhiteSpace()
+        {
+            for (;;)
+            {
+                input.incrementToEndOfWhitespace();
+
+                if (input.isEmpty())
+                {
+                    outOfData = true;
+                    return;
+                }
+
+                if (*input == '<' && input[1] == '!' && input[2] == '-' && input[3] == '-')
+                {
+                    input += 4;
+                    if (! skipPast ("-->"))
+                        return;
+                    continue;
+                }
+
+                if (*input == '<' && input[1] == '?')
+                {
+                    input += 2;
+                    if (! skipPast ("?>"))
+                        return;
+                    continue;
+                }
+
+                return;
+            }
+        }
+
+        bool skipPast (const char* end)
+        {
+            const auto at = input.indexOf (juce::CharPointer_ASCII (end));
+
+            if (at < 0)
+            {
+                outOfData = true;
+                return false;
+            }
+
+            input += at + static_cast<int> (std::strlen (end));
+            return true;
+        }
+
+        bool skipHeader()
+        {
+            skipWhiteSpace();
+
+            if (Chars::compareUpTo (input, juce::CharPointer_ASCII ("<?xml"), 5) == 0)
+            {
+                const auto headerEnd = Chars::find (input, juce::CharPointer_ASCII ("?>"));
+
+                if (headerEnd.isEmpty())
+                    return false;
+
+                input = headerEnd + 2;
+                skipWhiteSpace();
+            }
+
+            return true;
+        }
+
+        void readEntity (bool inContent)
+        {
+            ++input; // the ampersand
+
+            for (const auto* known : { "amp;", "quot;", "apos;", "lt;", "gt;" })
+            {
+                const auto length = static_cast<int> (std::strlen (known));
+
+                if (input.compareIgnoreCaseUpTo (juce::CharPointer_ASCII (known), length) == 0)
+                {
+                    input += length;
+                    return;
+                }
+            }
+
+            if (*input == '#')
+            {
+                ++input;
+
+                if (*input == 'x' || *input == 'X')
+                {
+                    ++input;
+
+                    for (auto digits = 0; input[0] != ';'; ++input)
+                        if (Chars::getHexDigitValue (input[0]) < 0 || ++digits > 8)
+                            break;
+
+                    // The parser steps over the character that ended the digits, even the
+                    // terminator.
+                    if (*input == 0)
+                        unsafe = true;
+                    else
+                        ++input;
+                }
+                else if (input[0] >= '0' && input[0] <= '9')
+                {
+                    for (auto digits = 0;; ++input)
+                    {
+                        if (input[0] == 0)
+                            return;
+
+                        if (input[0] == ';' || ++digits > 12)
+                            break;
+                    }
+
+                    ++input;
+                }
+
+                return;
+            }
+
+            const auto semicolon = input.indexOf (static_cast<juce::juce_wchar> (';'));
+
+            if (semicolon < 0)
+            {
+                outOfData = true;
+                return;
+            }
+
+            // An unknown entity stands for its own name, which in content the parser parses as
+            // markup when it starts with '<' and is longer than that.
+            if (inContent && *input == '<' && semicolon > 1)
+                unsafe = true;
+
+            input += semicolon + 1;
+        }
+
+        void readQuotedString()
+        {
+            const auto quote = readNextChar();
+
+            while (! outOfData && ! unsafe)
+            {
+                const auto c = readNextChar();
+
+                if (c == quote)
+                    return;
+
+                --input;
+
+                if (c == '&')
+                {
+                    readEntity (false);
+                    continue;
+                }
+
+                for (;; ++input)
+                {
+                    const auto character = *input;
+
+                    if (character == quote)
+                    {
+                        ++input;
+                        return;
+                    }
+
+                    if (character == '&')
+                        break;
+
+                    if (character == 0)
+                    {
+                        outOfData = true;
+                        break;
+                    }
+                }
+            }
+        }
+
+        // An element's start tag with its attributes, from its '<'.
+        Opening openElement()
+        {
+            skipWhiteSpace();
+
+            if (outOfData || *input != '<')
+                return Opening::none;
+
+            ++input;
+            auto nameEnd = endOfToken (input);
+
+            if (nameEnd == input)
+            {
+                skipWhiteSpace();
+                nameEnd = endOfToken (input);
+
+                if (nameEnd == input)
+                    return Opening::none;
+            }
+
+            input = nameEnd;
+
+            for (;;)
+            {
+                skipWhiteSpace();
+                const auto c = *input;
+
+                if (c == '/' && input[1] == '>')
+                {
+                    input += 2;
+                    return Opening::withoutChildren;
+                }
+
+                if (c == '>')
+                {
+                    ++input;
+                    return Opening::withChildren;
+                }
+
+                if (! isIdentifierChar (c))
+                    return Opening::withoutChildren;
+
+                input = endOfToken (input);
+                skipWhiteSpace();
+
+                if (readNextChar() != '=')
+                    return Opening::withoutChildren;
+
+                skipWhiteSpace();
+
+                if (*input != '"' && *input != '\'')
+                    return Opening::withoutChildren;
+
+                readQuotedString();
+
+                if (unsafe)
+                    return Opening::withoutChildren;
+            }
+        }
+
+        // One step of reading an element's children.
+        Child readChild()
+        {
+            const auto beforeWhiteSpace = input;
+            skipWhiteSpace();
+
+            if (outOfData)
+                return Child::endOfChildren;
+
+            if (*input == '<')
+            {
+                if (input[1] == '/')
+                {
+                    const auto closeTag = input.indexOf (static_cast<juce::juce_wchar> ('>'));
+
+                    if (closeTag >= 0)
+                        input += closeTag + 1;
+
+                    return Child::endOfChildren;
+                }
+
+                if (input[1] == '!' && Chars::compareUpTo (input + 2, juce::CharPointer_ASCII ("[CDATA["), 7) == 0)
+                {
+                    input += 9;
+
+                    for (;; ++input)
+                    {
+                        if (*input == 0)
+                        {
+                            outOfData = true;
+                            break;
+                        }
+
+                        if (*input == ']' && input[1] == ']' && input[2] == '>')
+                        {
+                            input += 3;
+                            break;
+                        }
+                    }
+
+                    return Child::other;
+                }
+
+                switch (openElement())
+                {
+                    case Opening::none: return Child::endOfChildren;
+                    case Opening::withoutChildren: return Child::other;
+                    case Opening::withChildren: return Child::opened;
+                }
+            }
+
+            // Text, up to the next markup; comments inside it are skipped.
+            input = beforeWhiteSpace;
+
+            for (;;)
+            {
+                const auto c = *input;
+
+                if (c == '<')
+                {
+                    if (input[1] == '!' && input[2] == '-' && input[3] == '-')
+                    {
+                        input += 4;
+                        if (! skipPast ("-->"))
+                            return Child::endOfChildren;
+                        continue;
+                    }
+
+                    return Child::other;
+                }
+
+                if (c == 0)
+                {
+                    outOfData = true;
+                    return Child::endOfChildren;
+                }
+
+                if (c == '&')
+                {
+                    readEntity (true);
+
+                    if (unsafe)
+                        return Child::endOfChildren;
+
+                    continue;
+                }
+
+                for (;; ++input)
+                {
+                    auto next = *input;
+
+                    if (next == '\r' && input[1] == '\n')
+                        continue;
+
+                    if (next == '<' || next == '&')
+                        break;
+
+                    if (next == 0)
+                    {
+                        outOfData = true;
+                        return Child::endOfChildren;
+                    }
+                }
+            }
+        }
+
+        juce::String::CharPointerType input;
+        bool outOfData = false;
+        bool unsafe = false;
+    };
 
     // The framework's UTF-8 decoder trusts lead bytes: an ill-formed sequence makes its XML parser
     // step over the string's terminator and read past its buffer. Only well-formed UTF-8 (which
@@ -127,9 +554,14 @@ std::unique_ptr<juce::XmlElement> read (const void* data, int size)
 
     const auto* chars = reinterpret_cast<const char*> (bytes + headerSize);
 
-    if (! isWellFormedUtf8 (bytes + headerSize, textLength) || ! isSafeToParse (chars, textLength))
+    if (! isWellFormedUtf8 (bytes + headerSize, textLength) || containsDoctype (chars, textLength))
         return {};
 
-    return juce::parseXML (juce::String::fromUTF8 (chars, static_cast<int> (textLength)));
+    const auto text = juce::String::fromUTF8 (chars, static_cast<int> (textLength));
+
+    if (! ParserWalk (text.getCharPointer()).isSafe (maximumDepth))
+        return {};
+
+    return juce::parseXML (text);
 }
 } // namespace StateBlock

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <random>
 
 namespace
@@ -178,6 +179,12 @@ INSTANTIATE_TEST_SUITE_P (
                       return blockOfBytes (header.toStdString() + "<Parameters presetName=\"x\xf0\">"
                                       + R"(<PARAM id="OUTPUT_GAIN" value="1"/></Parameters>)");
                   } },
+        Refusal { "character reference cut off by the end of the text",
+                  [] (const auto&) { return blockOf (header + R"(<Parameters presetName="x"><PARAM id="OUTPUT_GAIN" value="1"/>&#x)"); } },
+        Refusal { "character reference in a value cut off by the end of the text",
+                  [] (const auto&) { return blockOf (header + R"(<Parameters presetName="&#x4)"); } },
+        Refusal { "entity whose name is markup",
+                  [] (const auto&) { return blockOf (header + R"(<Parameters presetName=""><PARAM id="OUTPUT_GAIN" value="1"/>&<a><b>;</Parameters>)"); } },
         Refusal { "nesting deep enough to exhaust the stack",
                   [] (const auto&)
                   {
@@ -191,6 +198,90 @@ INSTANTIATE_TEST_SUITE_P (
         auto name = juce::String (testInfo.param.name).retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ");
         return name.replaceCharacter (' ', '_').toStdString();
     });
+
+// A document with the parameters and then `extra`, inside the root.
+juce::MemoryBlock blockWithExtra (const std::string& extra)
+{
+    return blockOfBytes (header.toStdString() + R"(<Parameters presetName="Kept"><PARAM id="OUTPUT_GAIN" value="-3.0"/>)" + extra
+                         + "</Parameters>");
+}
+
+std::string repeated (const std::string& text, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
+// Unknown children are kept and written back, however many there are.
+TEST (StateBlock, FlatBlockWithManyUnknownChildrenLoadsAndIsWrittenBack)
+{
+    PluginProcessor processor;
+    loadState (processor, blockWithExtra (repeated (R"(<Unknown a="1"/><Other>text</Other>)", 5000)));
+
+    EXPECT_EQ (plain (processor, ParameterIds::OUTPUT_GAIN), -3.0f);
+    const auto xml = juce::parseXML (textOf (saveState (processor)));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getNumChildElements(), 10000 + 13);
+    EXPECT_EQ (xml->getStringAttribute ("presetName"), "Kept");
+}
+
+// The root and its PARAM children are two levels; unknown children may nest up to the limit.
+TEST (StateBlock, NestingUpToTheLimitLoadsAndDeeperIsRefused)
+{
+    const auto nested = [] (int levels) { return repeated ("<a>", levels) + repeated ("</a>", levels); };
+
+    PluginProcessor processor;
+    loadState (processor, blockWithExtra (nested (StateBlock::maximumDepth - 1)));
+    EXPECT_EQ (plain (processor, ParameterIds::OUTPUT_GAIN), -3.0f);
+    EXPECT_TRUE (textOf (saveState (processor)).contains (juce::String (repeated ("<a>", StateBlock::maximumDepth - 2) + "<a/>")));
+
+    PluginProcessor refusing;
+    loadState (refusing, blockWithExtra (nested (StateBlock::maximumDepth)));
+    EXPECT_EQ (plain (refusing, ParameterIds::OUTPUT_GAIN), 0.0f);
+}
+
+struct DisguisedCase
+{
+    const char* name;
+    const char* opening; // an element's start with closing tags that close nothing
+    const char* closing; // what ends that element
+};
+
+std::ostream& operator<< (std::ostream& os, const DisguisedCase& c)
+{
+    return os << c.opening;
+}
+
+class DisguisedClosingTags : public testing::TestWithParam<DisguisedCase>
+{
+};
+
+// Closing tags that close nothing for the parser must not count: nesting one level too deep is
+// refused whatever text sits between the levels, and the same elements side by side load.
+TEST_P (DisguisedClosingTags, DoNotHideTheNesting)
+{
+    const auto& c = GetParam();
+
+    PluginProcessor nested;
+    loadState (nested, blockWithExtra (repeated (c.opening, StateBlock::maximumDepth) + repeated (c.closing, StateBlock::maximumDepth)));
+    EXPECT_EQ (plain (nested, ParameterIds::OUTPUT_GAIN), 0.0f);
+
+    PluginProcessor sideBySide;
+    loadState (sideBySide, blockWithExtra (repeated (std::string (c.opening) + c.closing, StateBlock::maximumDepth)));
+    EXPECT_EQ (plain (sideBySide, ParameterIds::OUTPUT_GAIN), -3.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P (StateBlock,
+                          DisguisedClosingTags,
+                          testing::Values (DisguisedCase { "InAnAttributeValue", R"(<a x="</a></a>">)", "</a>" },
+                                           DisguisedCase { "InAComment", "<a><!-- </a></a> -->", "</a>" },
+                                           DisguisedCase { "InACdataSection", "<a><![CDATA[</a></a>]]>", "</a>" },
+                                           DisguisedCase { "InAProcessingInstruction", "<a><? </a></a> ?>", "</a>" },
+                                           DisguisedCase { "InAnEntityName", "<a>&x </a></a>;", "</a>" },
+                                           DisguisedCase { "InAnEntityNameInAValue", R"(<a x="&y </a></a>;">)", "</a>" }),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 TEST (StateBlock, AcceptsLongLengthFieldMissingZeroByteAndLowerCaseRoot)
 {
