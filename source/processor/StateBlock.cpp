@@ -1,5 +1,9 @@
 #include "StateBlock.h"
 
+#include "ParameterIds.h"
+#include "ParameterValues.h"
+
+#include <cmath>
 #include <cstring>
 #include <iterator>
 
@@ -511,6 +515,43 @@ namespace
 
         return true;
     }
+
+    // Makes a loaded tree bind to the parameters the way the state block promises:
+    // - a parameter whose child is missing keeps its current value (the framework would reset it to
+    //   its default), through a child appended with that value, in ascending ID order as the
+    //   framework appends them;
+    // - a value that is not a number (only a corrupted block holds one) counts as missing, so the
+    //   parameter takes its default instead of a NaN that would reach the audio.
+    void bindLoadedTree (juce::ValueTree& tree, const juce::AudioProcessorValueTreeState& apvts)
+    {
+        static const juce::Identifier idProperty { "id" }, valueProperty { "value" }, paramType { "PARAM" };
+
+        juce::StringArray missing;
+
+        for (const auto* id : ParameterIds::all)
+        {
+            auto child = tree.getChildWithProperty (idProperty, juce::String (id));
+
+            if (! child.isValid())
+            {
+                missing.add (id);
+                continue;
+            }
+
+            if (const auto* value = child.getPropertyPointer (valueProperty); value != nullptr && std::isnan (static_cast<double> (*value)))
+                child.setProperty (valueProperty, ParameterValues::defaultOf (*apvts.getParameter (id)), nullptr);
+        }
+
+        missing.sort (false);
+
+        for (const auto& id : missing)
+        {
+            juce::ValueTree child (paramType);
+            child.setProperty (idProperty, id, nullptr);
+            child.setProperty (valueProperty, ParameterValues::currentOf (apvts, id.toRawUTF8()), nullptr);
+            tree.appendChild (child, nullptr);
+        }
+    }
 } // namespace
 
 void write (const juce::XmlElement& element, juce::MemoryBlock& block)
@@ -529,6 +570,14 @@ void write (const juce::XmlElement& element, juce::MemoryBlock& block)
 
     for (int i = 0; i < 4; ++i)
         lengthField[i] = static_cast<juce::uint8> (textLength >> (8 * i));
+}
+
+void save (juce::ValueTree state, juce::MemoryBlock& block)
+{
+    state.setProperty (schemaVersionProperty, schemaVersion, nullptr);
+
+    if (const auto xml = state.createXml())
+        write (*xml, block);
 }
 
 std::unique_ptr<juce::XmlElement> read (const void* data, int size)
@@ -563,5 +612,17 @@ std::unique_ptr<juce::XmlElement> read (const void* data, int size)
         return {};
 
     return juce::parseXML (text);
+}
+
+juce::ValueTree load (const void* data, int size, const juce::AudioProcessorValueTreeState& parameters)
+{
+    const auto xml = read (data, size);
+
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
+        return {};
+
+    auto tree = juce::ValueTree::fromXml (*xml);
+    bindLoadedTree (tree, parameters);
+    return tree;
 }
 } // namespace StateBlock

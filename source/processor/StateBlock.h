@@ -1,14 +1,29 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
 
-// The binary wrapper of the state block: magic, text length, the XML text on one line, a 0 byte.
+// The state block: the parameter tree as XML in a binary wrapper (magic, text length, the XML text
+// on one line, a 0 byte).
 namespace StateBlock
 {
 inline constexpr juce::uint32 magic = 0x21324356; // the bytes "VC2!"
 inline constexpr int headerSize = 8;
+
+// Written into every saved block, never into the live tree; loading ignores it.
+inline const juce::Identifier schemaVersionProperty { "stateSchemaVersion" };
+inline constexpr int schemaVersion = 3;
+
+// Replaces the content of the block with the state (a copy of the parameter tree) and its schema
+// version.
+void save (juce::ValueTree state, juce::MemoryBlock& block);
+
+// Reads a host's state block into a tree to replace the parameter state with. The tree is invalid
+// when the block is refused (see read) or its root is not the parameter tree's type (in any case).
+// A parameter whose PARAM child is missing keeps its current value, and one whose value is not a
+// number takes its default.
+juce::ValueTree load (const void* data, int size, const juce::AudioProcessorValueTreeState& parameters);
 
 // Replaces the content of the block with the element written as a state block.
 void write (const juce::XmlElement& element, juce::MemoryBlock& block);

@@ -1,6 +1,7 @@
 // End to end through PluginProcessor::processBlock: a generated harmonic tone goes in at a fixed
 // block size, and the host's MIDI, the synthesiser's pitch and the mixed audio come out.
 
+#include "processor/ParameterIds.h"
 #include "support/ProcessorRig.h"
 #include "support/Signals.h"
 
@@ -20,6 +21,7 @@
 namespace
 {
 using namespace TestRig;
+using DSP::Core::SoothgageEngine;
 
 constexpr double sampleRate = 44100.0;
 
@@ -577,4 +579,96 @@ TEST_P (NonFiniteInput, LeavesTheMidiTheSynthAndTheReadingsSound)
 INSTANTIATE_TEST_SUITE_P (ProcessBlock,
                           NonFiniteInput,
                           testing::Values (std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 1.0e30f));
+
+// --- Non-finite automation ----------------------------------------------------------------------
+
+enum class Arrival
+{
+    fromTheHost, // a normalised value, as a host's automation sets it
+    raw          // the plain value itself, as any wrapper could store it
+};
+
+struct AutomationCase
+{
+    const char* id;
+    float value;
+    Arrival arrival;
+};
+
+std::ostream& operator<< (std::ostream& os, const AutomationCase& c)
+{
+    return os << c.id << " = " << c.value << (c.arrival == Arrival::raw ? " (raw)" : " (from the host)");
+}
+
+std::vector<AutomationCase> automationCases()
+{
+    std::vector<AutomationCase> out;
+    for (const auto* id : ParameterIds::all)
+        for (const auto value : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() })
+            for (const auto arrival : { Arrival::fromTheHost, Arrival::raw })
+                out.push_back ({ id, value, arrival });
+    return out;
+}
+
+bool sameRecord (const SoothgageEngine::Parameters& a, const SoothgageEngine::Parameters& b)
+{
+    return a.trackMode == b.trackMode && a.sensitivity == b.sensitivity && a.velocitySens == b.velocitySens && a.inputGainDb == b.inputGainDb
+           && a.synthWave == b.synthWave && a.synthGainDb == b.synthGainDb && a.dryGainDb == b.dryGainDb && a.outputGainDb == b.outputGainDb
+           && a.synthEnable == b.synthEnable && a.midiOut == b.midiOut && a.mpeEnable == b.mpeEnable && a.bendRange == b.bendRange
+           && a.bypass == b.bypass;
+}
+
+bool allFinite (const std::vector<std::vector<float>>& channels)
+{
+    for (const auto& channel : channels)
+        if (! std::all_of (channel.begin(), channel.end(), [] (float x) { return std::isfinite (x); }))
+            return false;
+    return true;
+}
+
+class NonFiniteAutomation : public testing::TestWithParam<AutomationCase>
+{
+};
+
+// A value that is not finite, whichever way it arrives, reads as the parameter's default while a
+// note sounds through the dry path and the synthesiser; once the value is valid again the output
+// goes on finite. (The sanitizer build also sees that no such value is converted to an integer.)
+TEST_P (NonFiniteAutomation, ReadsAsTheDefaultAndLeavesTheOutputFinite)
+{
+    const auto& c = GetParam();
+    const auto [head, tail] = phraseInTwo();
+    const std::vector<float> block (tail.begin(), tail.begin() + 512), rest (tail.begin() + 512, tail.end());
+
+    ProcessorRig rig;
+    rig.set ("DRY_GAIN", 0.0f);
+    rig.prepare (sampleRate, 512);
+    rig.runStereo (head, 512);
+
+    auto* parameter = rig.processor.apvts.getParameter (c.id);
+    const auto before = parameter->getValue();
+
+    if (c.arrival == Arrival::fromTheHost)
+        parameter->setValueNotifyingHost (c.value);
+    else
+        rig.processor.apvts.getRawParameterValue (c.id)->store (c.value);
+
+    // The framework clamps an infinite normalised value into the range and snaps a choice's NaN to
+    // a choice; what is left not finite must read as the default.
+    const auto raw = rig.processor.apvts.getRawParameterValue (c.id)->load();
+    ProcessorRig expected;
+    expected.set ("DRY_GAIN", 0.0f);
+    expected.set (c.id, std::isfinite (raw) ? raw : parameter->convertFrom0to1 (parameter->getDefaultValue()));
+    EXPECT_TRUE (sameRecord (rig.processor.readParameters(), expected.processor.readParameters())) << "raw value " << raw;
+
+    std::vector<std::vector<float>> out;
+    rig.runStereo (block, 512, &out);
+    EXPECT_TRUE (allFinite (out)) << "while the value is not finite";
+
+    parameter->setValueNotifyingHost (before);
+    rig.runStereo (rest, 512, &out);
+    EXPECT_TRUE (allFinite (out)) << "once it is valid again";
+    EXPECT_GT (juce::FloatVectorOperations::findMaximum (out[0].data(), static_cast<int> (out[0].size())), 0.1f);
+}
+
+INSTANTIATE_TEST_SUITE_P (ProcessBlock, NonFiniteAutomation, testing::ValuesIn (automationCases()));
 } // namespace
