@@ -706,6 +706,46 @@ TEST_F (MidiConversion, WithoutMpeNotesGoToChannelOneAndBendsOnlyWhileOneNoteSou
     EXPECT_TRUE (engine.mpeSetupPending);
 }
 
+// Without MPE every note shares channel 1, whose wheel stays where the last bend left it: a note
+// after a bent one must start with the wheel centred, and only then.
+TEST_F (MidiConversion, WithoutMpeANoteAfterABendStartsWithTheWheelCentred)
+{
+    auto p = engine.params;
+    p.mpeEnable = false;
+    engine.updateParameters (p);
+
+    const auto bend = [] (int note, float semitones) { return NoteEvent { NoteEvent::pitchBend, note, 0.0f, semitones, 7 }; };
+    using Events = std::vector<MidiEvent>;
+
+    EXPECT_EQ (convert ({ on (57, 5) }), (Events { { 5, 0x90, 57, 100 } })) << "nothing to undo before the first bend";
+    engine.tracker.slots[57].active = true;
+    EXPECT_EQ (convert ({ bend (57, 0.5f) }), (Events { { 7, 0xE0, 85, 66 } }));
+    engine.tracker.slots[57].active = false;
+
+    EXPECT_EQ (convert ({ off (57, 3), on (59, 9) }), (Events { { 3, 0x80, 57, 0 }, { 9, 0xE0, 0x00, 0x40 }, { 9, 0x90, 59, 100 } }));
+    EXPECT_EQ (convert ({ on (61, 4) }), (Events { { 4, 0x90, 61, 100 } })) << "the wheel is centred already";
+
+    // A bend back to the centre leaves nothing to undo; a bend that was dropped (two notes
+    // sounding) never moved the wheel.
+    engine.tracker.slots[59].active = true;
+    convert ({ bend (59, -1.0f), bend (59, 0.0f) });
+    EXPECT_EQ (convert ({ on (62, 4) }), (Events { { 4, 0x90, 62, 100 } }));
+    engine.tracker.slots[62].active = true;
+    EXPECT_TRUE (convert ({ bend (62, 2.0f) }).empty());
+    EXPECT_EQ (convert ({ on (64, 4) }), (Events { { 4, 0x90, 64, 100 } }));
+
+    // A bend left on channel 1 is still undone after MPE was on in between (its notes go to
+    // member channels and never centre channel 1).
+    engine.tracker.slots[62].active = false;
+    convert ({ bend (59, 1.0f) });
+    p.mpeEnable = true;
+    engine.updateParameters (p);
+    convert ({ on (66, 4) });
+    p.mpeEnable = false;
+    engine.updateParameters (p);
+    EXPECT_EQ (convert ({ on (67, 4) }), (Events { { 4, 0xE0, 0x00, 0x40 }, { 4, 0x90, 67, 100 } }));
+}
+
 struct WheelCase
 {
     int32_t bendRange;

@@ -406,6 +406,41 @@ INSTANTIATE_TEST_SUITE_P (ProcessBlock,
                                            PitchCase { 2, 30.0, 0, false },
                                            PitchCase { 1, -40.0, 2, false }));
 
+// Without MPE both notes go out on channel 1. The first, a quarter tone sharp, is bent; the
+// second, in tune, must not inherit that bend: a centred wheel goes out right before its note-on,
+// and the synthesiser plays it at its pitch.
+TEST (ProcessBlock, WithoutMpeANoteAfterABentNoteIsNotBent)
+{
+    constexpr size_t second = 70560; // 1 s of the first note, 0.6 s of silence
+    std::vector<float> signal (second + 44100, 0.0f);
+    TestSignals::addTone (signal, sampleRate, 226.45, 0.3f, 1, 0, 44100);
+    TestSignals::addTone (signal, sampleRate, 220.0, 0.3f, 1, second, 44100);
+
+    ProcessorRig rig;
+    rig.set ("MPE_ENABLE", 0.0f);
+    rig.set ("SYNTH_WAVE", 0.0f);
+    rig.prepare (sampleRate, 512);
+    std::vector<std::vector<float>> out;
+    const auto events = rig.runStereo (signal, 512, &out);
+
+    const auto ons = noteOns (events);
+    ASSERT_EQ (ons.size(), 2u);
+    EXPECT_EQ (ons[1].status, 0x90);
+    const auto wheels = withStatus (between (events, 0, static_cast<size_t> (ons[1].position)), 0xE0);
+    ASSERT_FALSE (wheels.empty());
+    EXPECT_NE (wheels.back().data1 + (wheels.back().data2 << 7), 8192) << "the first note was left bent";
+
+    const auto atTheSecond = std::find (events.begin(), events.end(), ons[1]);
+    ASSERT_NE (atTheSecond, events.begin());
+    EXPECT_EQ (*(atTheSecond - 1), (MidiEvent { ons[1].position, 0xE0, 0x00, 0x40 }));
+
+    // Measured after the attack, while no further wheel message moves the pitch.
+    const auto from = static_cast<size_t> (ons[1].position) + 8820, to = second + 40000;
+    ASSERT_TRUE (between (withStatus (events, 0xE0), from, to).empty());
+    const auto measuredHz = zeroCrossingHz (out[0], from, to);
+    EXPECT_NEAR (centsBetween (measuredHz, TestSignals::noteHz (ons[1].data1)), 0.0, 0.1) << measuredHz << " Hz";
+}
+
 // --- Gains --------------------------------------------------------------------------------------
 
 struct MixCase
