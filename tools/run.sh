@@ -18,8 +18,9 @@ rm -rf "$HOME/.vst3/Soothgage.vst3"
 cp -R "$artefacts/VST3/Soothgage.vst3" "$HOME/.vst3/"
 echo "Installed $HOME/.vst3/Soothgage.vst3"
 
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-    echo "No display is available (DISPLAY is not set), so the standalone app cannot open its window."
+# The app draws through X11 (under Wayland, through XWayland, which sets DISPLAY).
+if [ -z "${DISPLAY:-}" ]; then
+    echo "No X11 display is available (DISPLAY is not set), so the standalone app cannot open its window."
     echo "It is built at $artefacts/Standalone/Soothgage; start it from a desktop session,"
     echo "or under a virtual display: xvfb-run -a $artefacts/Standalone/Soothgage"
     exit 0
