@@ -506,21 +506,20 @@ TEST_P (OutputMix, AppliesTheDrySynthAndOutputGains)
     }
 }
 
-float gainOf (float decibels)
-{
-    return std::pow (10.0f, 0.05f * decibels);
-}
+// 10^(dB / 20), worked out in double precision.
+constexpr float minus47_8dB = 0.00407380278f, minus12dB = 0.251188643f, minus6dB = 0.501187234f, plus6dB = 1.99526231f,
+                plus12dB = 3.98107171f;
 
 INSTANTIATE_TEST_SUITE_P (ProcessBlock,
                           OutputMix,
-                          testing::Values (MixCase { "Defaults", -48.0f, true, -6.0f, 0.0f, 0.0f, 0.0f, gainOf (-6.0f), 1.0f },
+                          testing::Values (MixCase { "Defaults", -48.0f, true, -6.0f, 0.0f, 0.0f, 0.0f, minus6dB, 1.0f },
                                            MixCase { "DryOffFromMinus47_9", -47.9f, true, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f },
-                                           MixCase { "DryJustAboveOff", -47.8f, true, 0.0f, 0.0f, 0.0f, gainOf (-47.8f), 1.0f, 1.0f },
+                                           MixCase { "DryJustAboveOff", -47.8f, true, 0.0f, 0.0f, 0.0f, minus47_8dB, 1.0f, 1.0f },
                                            MixCase { "DryAtUnityPassesTheInput", 0.0f, false, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 1.0f },
                                            MixCase { "InputGainIsNotInTheDryPath", 0.0f, false, 0.0f, 0.0f, 24.0f, 1.0f, 0.0f, 1.0f },
                                            MixCase { "SynthOffSilencesItsLevel", -48.0f, false, 6.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f },
-                                           MixCase { "OutputGainScalesBoth", 0.0f, true, 0.0f, -12.0f, 0.0f, 1.0f, 1.0f, gainOf (-12.0f) },
-                                           MixCase { "AllThree", -6.0f, true, 6.0f, 12.0f, 0.0f, gainOf (-6.0f), gainOf (6.0f), gainOf (12.0f) }),
+                                           MixCase { "OutputGainScalesBoth", 0.0f, true, 0.0f, -12.0f, 0.0f, 1.0f, 1.0f, minus12dB },
+                                           MixCase { "AllThree", -6.0f, true, 6.0f, 12.0f, 0.0f, minus6dB, plus6dB, plus12dB }),
                           [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 // Switching the synthesiser off while a note sounds glides its level to 0 through the 5 ms
@@ -538,7 +537,7 @@ TEST (ProcessBlock, SynthSwitchedOffFadesThroughItsSmoother)
 
     auto smoother = rig.processor.engine.synthGain;
     ASSERT_EQ (smoother.current, reference.processor.engine.synthGain.current);
-    ASSERT_NEAR (smoother.current, gainOf (-6.0f), 1.0e-6f);
+    ASSERT_NEAR (smoother.current, minus6dB, 1.0e-6f);
 
     rig.set ("SYNTH_ENABLE", 0.0f);
     std::vector<std::vector<float>> kept, faded;
