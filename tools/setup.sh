@@ -9,6 +9,7 @@ packages=(
   juce-modules-source cmake g++ ninja-build pkg-config ccache
   libgtest-dev libbenchmark-dev
   xvfb xauth
+  clang libclang-rt-14-dev
   fonts-dejavu-core
   "$@"
 )

@@ -3,9 +3,11 @@
 #include "ParameterIds.h"
 #include "ParameterValues.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 namespace StateBlock
 {
@@ -516,6 +518,29 @@ namespace
         return true;
     }
 
+    // XML allows an attribute once per element. The framework's parser keeps a repeated one, its
+    // value tree then answers with the first and writes the last, so a block with repeats would
+    // not load back as it was loaded.
+    bool repeatsAProperty (const juce::ValueTree& tree)
+    {
+        std::vector<const void*> names; // identifiers are pooled: one name, one address
+        names.reserve (static_cast<size_t> (tree.getNumProperties()));
+
+        for (int i = 0; i < tree.getNumProperties(); ++i)
+            names.push_back (tree.getPropertyName (i).getCharPointer().getAddress());
+
+        std::sort (names.begin(), names.end());
+
+        if (std::adjacent_find (names.begin(), names.end()) != names.end())
+            return true;
+
+        for (const auto& child : tree)
+            if (repeatsAProperty (child))
+                return true;
+
+        return false;
+    }
+
     // Makes a loaded tree bind to the parameters the way the state block promises:
     // - a parameter whose child is missing keeps its current value (the framework would reset it to
     //   its default), through a child appended with that value, in ascending ID order as the
@@ -622,6 +647,10 @@ juce::ValueTree load (const void* data, int size, const juce::AudioProcessorValu
         return {};
 
     auto tree = juce::ValueTree::fromXml (*xml);
+
+    if (repeatsAProperty (tree))
+        return {};
+
     bindLoadedTree (tree, parameters);
     return tree;
 }

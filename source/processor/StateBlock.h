@@ -20,7 +20,8 @@ inline constexpr int schemaVersion = 3;
 void save (juce::ValueTree state, juce::MemoryBlock& block);
 
 // Reads a host's state block into a tree to replace the parameter state with. The tree is invalid
-// when the block is refused (see read) or its root is not the parameter tree's type (in any case).
+// when the block is refused (see read), its root is not the parameter tree's type (in any case) or
+// an element holds an attribute twice.
 // A parameter whose PARAM child is missing keeps its current value, and one whose value is not a
 // number takes its default.
 juce::ValueTree load (const void* data, int size, const juce::AudioProcessorValueTreeState& parameters);

@@ -350,6 +350,24 @@ TEST (StateBlock, LoadedDocumentKeepsItsOrderExtrasAndPresetName)
     EXPECT_EQ (processor.readParameters().trackMode, 0);
 }
 
+// Blocks saved by this processor, kept as the fuzzer's seeds: each loads and saves back byte for
+// byte, so a change of the block's format shows here, and the seeds stay real blocks.
+TEST (StateBlock, SavedBlocksLoadAndSaveBackUnchanged)
+{
+    const auto seeds = juce::File (SOOTHGAGE_STATE_SEEDS_DIR).findChildFiles (juce::File::findFiles, false, "*.bin");
+    ASSERT_FALSE (seeds.isEmpty());
+
+    for (const auto& seed : seeds)
+    {
+        juce::MemoryBlock block;
+        ASSERT_TRUE (seed.loadFileAsData (block));
+
+        PluginProcessor processor;
+        loadState (processor, block);
+        EXPECT_EQ (saveState (processor), block) << seed.getFileName();
+    }
+}
+
 // Host state is untrusted. Feed many truncated and corrupted copies of real blocks: each must be
 // loaded or refused without harm, leaving every parameter finite and in range and the processor
 // able to save a block that loads back to the same state.
