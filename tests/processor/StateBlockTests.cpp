@@ -179,6 +179,15 @@ INSTANTIATE_TEST_SUITE_P (
                       return blockOfBytes (header.toStdString() + "<Parameters presetName=\"x\xf0\">"
                                       + R"(<PARAM id="OUTPUT_GAIN" value="1"/></Parameters>)");
                   } },
+        Refusal { "an attribute twice on one element",
+                  [] (const auto&) { return blockOf (header + R"(<Parameters presetName="A"><PARAM id="OUTPUT_GAIN" value="1" value="2"/></Parameters>)"); } },
+        Refusal { "an attribute twice, once in base64",
+                  [] (const auto&)
+                  {
+                      const auto binary = juce::MemoryBlock ("B", 1).toBase64Encoding();
+                      return blockOf (header + R"(<Parameters presetName="A" base64:presetName=")" + binary
+                                      + R"("><PARAM id="OUTPUT_GAIN" value="1"/></Parameters>)");
+                  } },
         Refusal { "character reference cut off by the end of the text",
                   [] (const auto&) { return blockOf (header + R"(<Parameters presetName="x"><PARAM id="OUTPUT_GAIN" value="1"/>&#x)"); } },
         Refusal { "character reference in a value cut off by the end of the text",
