@@ -38,5 +38,5 @@ else
 fi
 
 # New inputs go to the first folder; the seeds are only read.
-"$fuzzer" "${limit[@]}" -max_len=8192 -dict=tests/fuzz/state.dict -artifact_prefix="$build/findings/" \
+"$fuzzer" "${limit[@]}" -max_len=8192 -timeout=10 -dict=tests/fuzz/state.dict -artifact_prefix="$build/findings/" \
     -print_final_stats=1 "$corpus" tests/fuzz/seeds

@@ -30,11 +30,12 @@ namespace
     // nesting could exhaust the stack. This walks the text exactly as that parser does, without
     // building anything, and finds how deep the parser would go before it is allowed to run. Only
     // a faithful walk can tell: a closing tag inside an attribute value, a comment, a CDATA
-    // section or the name of an entity closes nothing. It also finds the two inputs on which the
+    // section or the name of an entity closes nothing. It also finds the inputs on which the
     // parser itself goes wrong: a character reference in hexadecimal cut off by the end of the text
-    // (the parser steps over the terminator and reads past the text), and an unknown entity whose
-    // name starts with '<' in element content (the parser parses such a name as markup, a
-    // recursion of its own).
+    // (the parser steps over the terminator and reads past the text), an unknown entity whose name
+    // starts with '<' in element content (the parser parses such a name as markup, a recursion of
+    // its own), and a processing instruction followed by text in element content (the parser
+    // never ends).
     class ParserWalk
     {
     public:
@@ -424,6 +425,12 @@ namespace
                             return Child::endOfChildren;
                         continue;
                     }
+
+                    // Text that starts with a processing instruction ends before it has begun, and
+                    // the parser, which skipped the instruction only to read the text, starts
+                    // over at the instruction for ever.
+                    if (input == beforeWhiteSpace)
+                        unsafe = true;
 
                     return Child::other;
                 }

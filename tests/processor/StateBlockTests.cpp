@@ -192,6 +192,8 @@ INSTANTIATE_TEST_SUITE_P (
                   [] (const auto&) { return blockOf (header + R"(<Parameters presetName="x"><PARAM id="OUTPUT_GAIN" value="1"/>&#x)"); } },
         Refusal { "character reference in a value cut off by the end of the text",
                   [] (const auto&) { return blockOf (header + R"(<Parameters presetName="&#x4)"); } },
+        Refusal { "processing instruction before text in an element",
+                  [] (const auto&) { return blockOf (header + R"(<Parameters presetName="x"><PARAM id="OUTPUT_GAIN" value="1"/><?pi?>text</Parameters>)"); } },
         Refusal { "entity whose name is markup",
                   [] (const auto&) { return blockOf (header + R"(<Parameters presetName=""><PARAM id="OUTPUT_GAIN" value="1"/>&<a><b>;</Parameters>)"); } },
         Refusal { "nesting deep enough to exhaust the stack",
