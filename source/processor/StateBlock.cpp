@@ -35,7 +35,7 @@ namespace
     // (the parser steps over the terminator and reads past the text), an unknown entity whose name
     // starts with '<' in element content (the parser parses such a name as markup, a recursion of
     // its own), and a processing instruction followed by text in element content (the parser
-    // never ends).
+    // never ends). And it refuses attributes in base64 (see openElement).
     class ParserWalk
     {
     public:
@@ -339,6 +339,16 @@ namespace
 
                 if (! isIdentifierChar (c))
                     return Opening::withoutChildren;
+
+                // The framework's value tree decodes an attribute named "base64:..." into binary
+                // data of the size its value begins with, and allocates that much whatever the data
+                // holds (a negative size, for one, asks for 2^64 bytes). The state holds no binary
+                // data.
+                if (Chars::compareUpTo (input, juce::CharPointer_ASCII ("base64:"), 7) == 0)
+                {
+                    unsafe = true;
+                    return Opening::withoutChildren;
+                }
 
                 input = endOfToken (input);
                 skipWhiteSpace();

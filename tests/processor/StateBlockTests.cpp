@@ -181,13 +181,8 @@ INSTANTIATE_TEST_SUITE_P (
                   } },
         Refusal { "an attribute twice on one element",
                   [] (const auto&) { return blockOf (header + R"(<Parameters presetName="A"><PARAM id="OUTPUT_GAIN" value="1" value="2"/></Parameters>)"); } },
-        Refusal { "an attribute twice, once in base64",
-                  [] (const auto&)
-                  {
-                      const auto binary = juce::MemoryBlock ("B", 1).toBase64Encoding();
-                      return blockOf (header + R"(<Parameters presetName="A" base64:presetName=")" + binary
-                                      + R"("><PARAM id="OUTPUT_GAIN" value="1"/></Parameters>)");
-                  } },
+        Refusal { "an attribute in base64 of a negative size",
+                  [] (const auto&) { return blockOf (header + R"(<Parameters base64:presetName="-3.0"><PARAM id="OUTPUT_GAIN" value="1"/></Parameters>)"); } },
         Refusal { "character reference cut off by the end of the text",
                   [] (const auto&) { return blockOf (header + R"(<Parameters presetName="x"><PARAM id="OUTPUT_GAIN" value="1"/>&#x)"); } },
         Refusal { "character reference in a value cut off by the end of the text",
