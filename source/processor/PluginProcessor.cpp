@@ -232,8 +232,7 @@ void PluginProcessor::changeProgramName (int, const juce::String&)
 
 void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    presetManager->applyPendingClear();
-    StateBlock::save (apvts.copyState(), destData);
+    StateBlock::save (presetManager->copyState(), destData);
 }
 
 void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)

@@ -1,6 +1,11 @@
 #include "PresetManager.h"
 
+#include "FolderEntry.h"
+#include "Trash.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <optional>
 
 namespace Service
 {
@@ -29,15 +34,29 @@ namespace
         return names;
     }
 
-    juce::Thread::ThreadID currentMessageThread()
+    // Asks the message manager, which takes a lock of its own: never call on the audio thread.
+    bool isMessageThread()
     {
-        // Read once here, on the message thread: asking the message manager later takes its lock,
-        // which the audio thread must not.
-        if (const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating())
-            return messageManager->getCurrentMessageThread();
-
-        return juce::Thread::getCurrentThreadId();
+        return juce::MessageManager::existsAndIsCurrentThread();
     }
+
+    // Marks the calling thread as the one carrying out a load, for as long as it lives.
+    class LoadScope final
+    {
+    public:
+        explicit LoadScope (std::atomic<juce::Thread::ThreadID>& loadingThreadToSet)
+            : loadingThread (loadingThreadToSet)
+        {
+            loadingThread.store (juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
+        }
+
+        ~LoadScope() { loadingThread.store (nullptr, std::memory_order_relaxed); }
+
+    private:
+        std::atomic<juce::Thread::ThreadID>& loadingThread;
+
+        JUCE_DECLARE_NON_COPYABLE (LoadScope)
+    };
 } // namespace
 
 juce::File PresetManager::defaultDirectory()
@@ -53,9 +72,11 @@ juce::File PresetManager::defaultDirectory()
 
 PresetManager::PresetManager (juce::AudioProcessorValueTreeState& state)
     : valueTreeState (state),
-      presetDirectory (defaultDirectory()),
-      messageThread (currentMessageThread())
+      presetDirectory (defaultDirectory())
 {
+    if (isMessageThread())
+        messageThreadHint.store (juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
+
     if (! presetDirectory.exists())
         presetDirectory.createDirectory();
 
@@ -69,9 +90,21 @@ PresetManager::PresetManager (juce::AudioProcessorValueTreeState& state)
 
 PresetManager::~PresetManager()
 {
+    // The timer calls back on the message thread, where the framework also notifies the tree's
+    // listeners, and a host may destroy the plug-in on another thread. While this thread holds the
+    // message manager's lock (the message thread holds it anyway) no callback is running; after
+    // stopTimer none starts, and the listener lists can change safely.
+    std::optional<juce::MessageManagerLock> messageManagerLock;
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        messageManagerLock.emplace();
+
     stopTimer();
     removeParameterListeners();
     valueTreeState.state.removeListener (this);
+
+    // The bindings are listeners of the tree too.
+    currentPreset.referTo (juce::Value());
+    currentCategory.referTo (juce::Value());
 }
 
 void PresetManager::bindToState (juce::ValueTree tree)
@@ -87,16 +120,18 @@ void PresetManager::valueTreeRedirected (juce::ValueTree& tree)
 
 void PresetManager::parameterValueChanged (int, float)
 {
-    if (juce::Thread::getCurrentThreadId() != messageThread)
-    {
-        // Typically the audio thread: it must not touch the tree, nor lock or wait for the thread that does.
-        clearRequested.store (true, std::memory_order_release);
-        return;
-    }
+    const auto thisThread = juce::Thread::getCurrentThreadId();
 
     // The changes a load makes are the loaded state's own values, not edits of it.
-    if (! stateLoadInProgress)
-        clearPresetName();
+    if (thisThread == loadingThread.load (std::memory_order_relaxed))
+        return;
+
+    // Typically the audio thread: it must not touch the tree, nor lock or wait for a thread that does.
+    clearRequested.store (true, std::memory_order_release);
+
+    // An edit on the message thread clears the name at once.
+    if (thisThread == messageThreadHint.load (std::memory_order_relaxed))
+        applyPendingClear();
 }
 
 void PresetManager::parameterGestureChanged (int, bool)
@@ -105,20 +140,47 @@ void PresetManager::parameterGestureChanged (int, bool)
 
 void PresetManager::replaceState (const juce::ValueTree& newState)
 {
-    clearRequested.store (false, std::memory_order_relaxed);
+    const juce::ScopedLock lock (stateLock);
 
-    const juce::ScopedValueSetter<bool> loading (stateLoadInProgress, true);
-    valueTreeState.replaceState (newState);
+    {
+        const LoadScope loading (loadingThread);
+        valueTreeState.replaceState (newState);
+    }
+
+    clearRequested.store (false, std::memory_order_release);
+}
+
+juce::ValueTree PresetManager::copyState()
+{
+    const juce::ScopedLock lock (stateLock);
+    applyPendingClear();
+
+    auto copy = valueTreeState.copyState();
+
+    // Off the message thread the request stays for it to carry out; the save already leaves the name out.
+    if (clearRequested.load (std::memory_order_acquire) && copy[presetNameProperty].toString().isNotEmpty())
+        copy.setProperty (presetNameProperty, juce::String(), nullptr);
+
+    return copy;
 }
 
 void PresetManager::applyPendingClear()
 {
-    if (clearRequested.exchange (false, std::memory_order_acquire))
+    // The message thread is also where the framework writes parameter values into the tree, under
+    // a lock of its own: writing the tree anywhere else could meet those writes.
+    if (! isMessageThread())
+        return;
+
+    // Never wait here: a host call holding the lock finishes first, and the timer comes back.
+    const juce::ScopedTryLock lock (stateLock);
+
+    if (lock.isLocked() && clearRequested.exchange (false, std::memory_order_acquire))
         clearPresetName();
 }
 
 void PresetManager::timerCallback()
 {
+    messageThreadHint.store (juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
     applyPendingClear();
 }
 
@@ -178,24 +240,20 @@ juce::File PresetManager::getCategoryDirectory (const juce::String& category) co
     if (category.isEmpty() || category == defaultCategory)
         return presetDirectory;
 
-    const auto folder = presetDirectory.getChildFile (category);
-
-    // Exactly one plain path component: the framework resolves "..", "." and separators on its
-    // way, so anything else ends somewhere other than directly below the preset folder.
-    if (folder.getParentDirectory() != presetDirectory || folder.getFileName() != category)
-        return {};
-
-    return folder;
+    return entryIn (presetDirectory, category);
 }
 
 juce::String PresetManager::getCurrentPreset()
 {
+    const juce::ScopedLock lock (stateLock);
     applyPendingClear();
-    return currentPreset.toString();
+
+    return clearRequested.load (std::memory_order_acquire) ? juce::String() : currentPreset.toString();
 }
 
 juce::String PresetManager::getCurrentCategory() const
 {
+    const juce::ScopedLock lock (stateLock);
     return currentCategory.toString();
 }
 
@@ -221,9 +279,7 @@ void PresetManager::deleteCategory (const juce::String& category)
 
     const auto folder = getCategoryDirectory (category);
 
-    // A linked folder may lead anywhere, even into another category: deleting "through" it could
-    // empty a folder that this category does not own.
-    if (folder == juce::File() || folder.isSymbolicLink())
+    if (folder == juce::File())
         return;
 
     if (folder.isDirectory())
@@ -231,9 +287,11 @@ void PresetManager::deleteCategory (const juce::String& category)
         auto allMoved = true;
 
         for (const auto& preset : presetFilesIn (folder))
-            allMoved = preset.moveToTrash() && allMoved;
+            allMoved = Trash::moveToTrash (preset) && allMoved;
 
-        // Deleting the folder now would destroy the presets the trash did not take.
+        // Deleting the folder now would destroy the presets the trash did not take. Links are not
+        // followed: a category that is a link loses the link, never anything else in the folder it
+        // leads to.
         if (allMoved)
             folder.deleteRecursively (false);
     }

@@ -13,10 +13,13 @@ namespace Service
 // they travel with the state block. Any parameter change clears the name, so that a saved state
 // never names a preset for settings that were edited afterwards.
 //
-// Threads: everything runs on the message thread except parameterValueChanged, which a host calls
-// on its audio thread while it automates. There the manager only raises an atomic request, which
-// the message thread carries out on a timer and before every save: the state tree is only ever
-// written by the message thread, and the audio thread never locks, allocates or waits here.
+// Threads: a host may create the processor, load and save its state and destroy it on threads of
+// its own choosing, and it changes parameters on its audio thread as well. The state tree is
+// written only by the message thread (where the framework writes parameter values into it too)
+// and by state loads, and every use of it by the manager and the state calls holds one lock. A
+// parameter change raises an atomic request; the message thread carries it out at once for its own
+// edits, otherwise on a timer, and a save leaves the name out while a request is pending. The
+// audio thread never locks, allocates or waits here.
 class PresetManager final : public juce::ValueTree::Listener,
                             public juce::AudioProcessorParameter::Listener,
                             private juce::Timer
@@ -43,13 +46,13 @@ public:
 
     // State loads must come through here rather than the parameter state's replaceState: the
     // parameter changes a load causes must not clear the name the loaded state carries, whichever
-    // of the tree's listeners the framework calls first, and a clear requested before the load
-    // concerns settings that the load replaces.
+    // of the tree's listeners the framework calls first, and a clear requested before or during the
+    // load concerns settings that the load replaces. Any thread.
     void replaceState (const juce::ValueTree& newState);
 
-    // Carries out a clear requested off the message thread. Call before reading the state tree
-    // for a save, so that the save never names a preset for settings that changed before it.
-    void applyPendingClear();
+    // A copy of the state for a save: the current parameter values, and no preset name when a
+    // parameter changed after the name was set. Any thread.
+    juce::ValueTree copyState();
 
     // The preset folder this manager lists, resolved once when it was created.
     const juce::File& getPresetDirectory() const noexcept { return presetDirectory; }
@@ -59,15 +62,17 @@ public:
     juce::StringArray getAllCategories() const;
     juce::StringArray getPresetsInCategory (const juce::String& category) const;
 
-    // The preset folder for an empty name or "Default", else its sub-folder of that name, whether
-    // it exists or not. A name that is not a plain folder name (a path separator, ".", "..", an
-    // absolute path) gives an empty File: names come from the file system and go back to it.
+    // The preset folder for an empty name or "Default", else its sub-folder of that name (taken
+    // literally, "~Old" included), whether it exists or not. A name that is not a plain folder
+    // name (a path separator, ".", "..") gives an empty File: names come from the file system and
+    // go back to it.
     juce::File getCategoryDirectory (const juce::String& category) const;
 
     // The listings of the last rescan.
     const juce::StringArray& getScannedPresets() const noexcept { return allPresets; }
     const juce::StringArray& getScannedCategories() const noexcept { return allCategories; }
 
+    // Any thread.
     juce::String getCurrentPreset();
     juce::String getCurrentCategory() const;
 
@@ -75,9 +80,10 @@ public:
     void removeParameterListeners();
 
     // Moves the category's presets to the trash, then deletes its folder with everything else in
-    // it. A preset that cannot be moved to the trash stays where it is, and so does the folder:
-    // a preset is never destroyed for good. Refused (without a rescan): an empty name,
-    // "Default", a name refused by getCategoryDirectory, a folder that is a symbolic link.
+    // it; of a category that is a symbolic link only the link is deleted. A preset that cannot be
+    // moved to the trash stays where it is, and so does the folder: a preset is never destroyed
+    // for good. Refused (without a rescan): an empty name, "Default", a name refused by
+    // getCategoryDirectory.
     void deleteCategory (const juce::String& category);
 
     // Result of the menu that offers the categories for deletion: item n (from 1; 0 is a
@@ -92,6 +98,9 @@ public:
 private:
     void timerCallback() override;
     void bindToState (juce::ValueTree tree);
+    // Carries out a requested clear when called on the message thread and nobody else holds the
+    // state lock (the framework may hold a parameter's listener lock here, which a load takes).
+    void applyPendingClear();
     void clearPresetName();
 
     juce::AudioProcessorValueTreeState& valueTreeState;
@@ -102,10 +111,15 @@ private:
 
     const juce::File presetDirectory;
 
-    // The thread that may write the state tree; the timer runs there too.
-    const juce::Thread::ThreadID messageThread;
+    // Guards the state tree between the message thread and host calls on other threads.
+    juce::CriticalSection stateLock;
     std::atomic<bool> clearRequested { false };
-    bool stateLoadInProgress = false;
+    // The thread carrying out a state load, while it does: the changes it makes are the load's.
+    std::atomic<juce::Thread::ThreadID> loadingThread { nullptr };
+    // The message thread as last seen (at construction there, then by every timer callback):
+    // only there, never on the audio thread, may a parameter change ask the message manager
+    // whether it is on the message thread, which takes a lock.
+    std::atomic<juce::Thread::ThreadID> messageThreadHint { nullptr };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PresetManager)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)

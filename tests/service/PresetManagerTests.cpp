@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace
 {
 using Names = std::multiset<std::string>;
@@ -22,12 +24,13 @@ juce::File presetFolderIn (const juce::File& documents)
     return documents.getChildFile ("Marrowfen").getChildFile ("Soothgage").getChildFile ("Presets");
 }
 
-// Creates empty files below root; a path ending in '/' is a folder.
-void createEntries (const juce::File& root, const std::vector<const char*>& paths)
+// Creates empty files below root; a path ending in '/' is a folder. Paths are taken literally
+// ("~Old/p.mrwf" is a folder "~Old" below root).
+void createEntries (const juce::File& root, const juce::StringArray& paths)
 {
-    for (const juce::String path : paths)
+    for (const auto& path : paths)
     {
-        const auto entry = root.getChildFile (path);
+        const auto entry = juce::File (root.getFullPathName() + "/" + path);
         ASSERT_TRUE (path.endsWithChar ('/') ? entry.createDirectory().wasOk() : entry.create().wasOk()) << path;
     }
 }
@@ -172,7 +175,7 @@ class Listings : public testing::TestWithParam<ListingCase>, protected PresetHom
 TEST_P (Listings, FollowTheFolder)
 {
     const auto& c = GetParam();
-    createEntries (presets, c.entries);
+    createEntries (presets, juce::StringArray (c.entries.data(), static_cast<int> (c.entries.size())));
 
     PluginProcessor processor;
     const auto& manager = *processor.presetManager;
@@ -270,34 +273,36 @@ INSTANTIATE_TEST_SUITE_P (PresetFolder,
                                            RefusedNameCase { "separator", "Bass/Old", false },
                                            RefusedNameCase { "trailing separator", "Bass/", false },
                                            RefusedNameCase { "down and up", "Bass/../Bass", false },
-                                           RefusedNameCase { "absolute path", "<home>/Outside", false },
-                                           RefusedNameCase { "home", "~", false }),
+                                           RefusedNameCase { "absolute path", "<home>/Outside", false }),
                           CaseName());
-
-TEST_F (PresetFolder, LinkedCategoryIsListedButNeverDeletedThrough)
-{
-    createEntries (home.folder, { "Outside/o.mrwf" });
-    ASSERT_TRUE (presets.createDirectory().wasOk());
-    ASSERT_TRUE (home.folder.getChildFile ("Outside").createSymbolicLink (presets.getChildFile ("Link"), false));
-
-    PluginProcessor processor;
-    auto& manager = *processor.presetManager;
-    EXPECT_EQ (toVector (manager.getScannedCategories()), (std::vector<std::string> { "Default", "Link" }));
-    EXPECT_EQ (toVector (manager.getScannedPresets()), std::vector<std::string> { "Link/o" });
-    createEntries (presets, { "Late/" });
-
-    manager.deleteCategory ("Link");
-
-    EXPECT_TRUE (home.folder.getChildFile ("Outside/o.mrwf").existsAsFile());
-    EXPECT_TRUE (presets.getChildFile ("Link").isSymbolicLink());
-    EXPECT_EQ (toVector (manager.getScannedCategories()), (std::vector<std::string> { "Default", "Link" }));
-}
 
 // --- Category deletion --------------------------------------------------------------------------
 
 juce::File trashIn (const juce::File& home)
 {
     return home.getChildFile (".local/share/Trash/files");
+}
+
+// A trash folder that cannot be created: where it would go lies a file.
+void blockTheTrash (const juce::File& home)
+{
+    ASSERT_TRUE (home.getChildFile (".local").replaceWithText ("not a folder"));
+}
+
+// A trash folder on a file system that takes no new files, even from root.
+void makeTheTrashRefuseFiles (const juce::File& home)
+{
+    if (! juce::File ("/proc/self").isDirectory())
+        GTEST_SKIP() << "needs /proc";
+
+    ASSERT_TRUE (trashIn (home).getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (juce::File ("/proc/self").createSymbolicLink (trashIn (home), false));
+}
+
+int permissionsOf (const juce::File& file)
+{
+    struct stat info {};
+    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 ? static_cast<int> (info.st_mode & 07777) : -1;
 }
 
 class CategoryDeletion : public testing::Test, protected PresetHome
@@ -324,6 +329,27 @@ TEST_F (CategoryDeletion, TrashesThePresetsAndDeletesTheRestOfTheFolder)
     EXPECT_EQ (toVector (manager.getScannedCategories()), (std::vector<std::string> { "Default", "Keys" }));
 }
 
+TEST_F (CategoryDeletion, CreatesTheTrashOnAFreshAccount)
+{
+    PluginProcessor processor;
+    auto& manager = *processor.presetManager;
+    const auto trash = home.folder.getChildFile (".local/share/Trash");
+    ASSERT_FALSE (trash.exists());
+
+    manager.deleteCategory ("Bass");
+
+    EXPECT_TRUE (trashIn (home.folder).getChildFile ("x.mrwf").existsAsFile());
+    EXPECT_FALSE (presets.getChildFile ("Bass").exists());
+    EXPECT_EQ (toVector (manager.getScannedCategories()), (std::vector<std::string> { "Default", "Keys" }));
+
+    // The home trash as desktops lay it out: files and info, private to the user.
+    for (const auto& folder : { trash, trash.getChildFile ("files"), trash.getChildFile ("info") })
+    {
+        EXPECT_TRUE (folder.isDirectory()) << folder.getFullPathName();
+        EXPECT_EQ (permissionsOf (folder), 0700) << folder.getFullPathName();
+    }
+}
+
 TEST_F (CategoryDeletion, MissingFolderOnlyRescans)
 {
     PluginProcessor processor;
@@ -339,7 +365,7 @@ TEST_F (CategoryDeletion, MissingFolderOnlyRescans)
 struct FailedTrashCase
 {
     const char* name;
-    bool linkTrashToProc; // a trash folder on a file system that takes no new files, even from root
+    void (*breakTrash) (const juce::File& home);
 };
 
 class FailedTrash : public testing::TestWithParam<FailedTrashCase>, protected PresetHome
@@ -349,15 +375,9 @@ class FailedTrash : public testing::TestWithParam<FailedTrashCase>, protected Pr
 TEST_P (FailedTrash, DeletesNothing)
 {
     createEntries (presets, { "Bass/x.mrwf", "Bass/notes.txt", "Bass/Old/y.mrwf" });
-
-    if (GetParam().linkTrashToProc)
-    {
-        if (! juce::File ("/proc/self").isDirectory())
-            GTEST_SKIP() << "needs /proc";
-
-        ASSERT_TRUE (trashIn (home.folder).getParentDirectory().createDirectory().wasOk());
-        ASSERT_TRUE (juce::File ("/proc/self").createSymbolicLink (trashIn (home.folder), false));
-    }
+    GetParam().breakTrash (home.folder);
+    if (IsSkipped() || HasFatalFailure())
+        return;
 
     PluginProcessor processor;
     auto& manager = *processor.presetManager;
@@ -374,9 +394,76 @@ TEST_P (FailedTrash, DeletesNothing)
 
 INSTANTIATE_TEST_SUITE_P (CategoryDeletion,
                           FailedTrash,
-                          testing::Values (FailedTrashCase { "no trash folder", false },
-                                           FailedTrashCase { "trash that takes no files", true }),
+                          testing::Values (FailedTrashCase { "trash that cannot be created", blockTheTrash },
+                                           FailedTrashCase { "trash that takes no files", makeTheTrashRefuseFiles }),
                           CaseName());
+
+// Folder names are names, not paths: "~" is no home folder here.
+struct TildeCase
+{
+    const char* name;
+    const char* category;
+};
+
+class TildeCategories : public testing::TestWithParam<TildeCase>, protected PresetHome
+{
+};
+
+TEST_P (TildeCategories, AreListedAndDeletedLikeAnyOther)
+{
+    const juce::String category (GetParam().category);
+    createEntries (presets, { category + "/p.mrwf", category + "/~q.mrwf" });
+    createEntries (home.folder, { "h.mrwf", "p.mrwf" });
+
+    PluginProcessor processor;
+    auto& manager = *processor.presetManager;
+    EXPECT_EQ (toVector (manager.getScannedCategories()), (std::vector<std::string> { "Default", category.toStdString() }));
+    expectGroups (manager.getScannedPresets(), { {}, { (category + "/p").toStdString(), (category + "/~q").toStdString() } });
+
+    manager.deleteCategory (category);
+
+    EXPECT_FALSE (juce::File (presets.getFullPathName() + "/" + category).exists());
+    EXPECT_TRUE (trashIn (home.folder).getChildFile ("p.mrwf").existsAsFile());
+    EXPECT_TRUE (juce::File (trashIn (home.folder).getFullPathName() + "/~q.mrwf").existsAsFile());
+    EXPECT_TRUE (home.folder.getChildFile ("h.mrwf").existsAsFile());
+    EXPECT_TRUE (home.folder.getChildFile ("p.mrwf").existsAsFile());
+    EXPECT_EQ (toVector (manager.getScannedCategories()), std::vector<std::string> { "Default" });
+}
+
+INSTANTIATE_TEST_SUITE_P (CategoryDeletion,
+                          TildeCategories,
+                          testing::Values (TildeCase { "tilde and a name", "~Old" }, TildeCase { "tilde alone", "~" }),
+                          CaseName());
+
+// A linked category: its presets go to the trash and the link goes, but the folder it leads to is
+// someone else's and keeps everything else.
+TEST_F (CategoryDeletion, LinkedCategoryLosesItsPresetsAndItsLinkOnly)
+{
+    createEntries (home.folder, { "Outside/o.mrwf", "Outside/notes.txt", "Outside/Old/y.mrwf" });
+    const auto link = presets.getChildFile ("Link");
+    ASSERT_TRUE (home.folder.getChildFile ("Outside").createSymbolicLink (link, false));
+
+    PluginProcessor processor;
+    auto& manager = *processor.presetManager;
+    EXPECT_EQ (toVector (manager.getScannedCategories()), (std::vector<std::string> { "Default", "Bass", "Keys", "Link" }));
+    expectGroups (manager.getScannedPresets(), { { "a", "b" }, { "Bass/x" }, { "Keys/k" }, { "Link/o" } });
+
+    // While a preset cannot go to the trash, the link stays too.
+    blockTheTrash (home.folder);
+    manager.deleteCategory ("Link");
+    EXPECT_TRUE (link.isSymbolicLink());
+    EXPECT_TRUE (home.folder.getChildFile ("Outside/o.mrwf").existsAsFile());
+
+    ASSERT_TRUE (home.folder.getChildFile (".local").deleteFile());
+    manager.deleteCategory ("Link");
+
+    EXPECT_FALSE (link.isSymbolicLink());
+    EXPECT_FALSE (link.exists());
+    EXPECT_TRUE (trashIn (home.folder).getChildFile ("o.mrwf").existsAsFile());
+    for (const auto* path : { "Outside/notes.txt", "Outside/Old/y.mrwf" })
+        EXPECT_TRUE (home.folder.getChildFile (path).existsAsFile()) << path;
+    EXPECT_EQ (toVector (manager.getScannedCategories()), (std::vector<std::string> { "Default", "Bass", "Keys" }));
+}
 
 // --- The deletion's confirmation ----------------------------------------------------------------
 

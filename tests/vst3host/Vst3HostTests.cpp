@@ -2,8 +2,16 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <vector>
+
+// The framework's own step of its message loop: dispatches one pending message, or returns false.
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
 
 // Loads the built Soothgage.vst3 bundle with the framework's VST3 host, the way a DAW would.
 namespace
@@ -147,6 +155,117 @@ TEST_F (Vst3Host, ProcessesBlocksAndRoundTripsItsState)
     sensitivity->setValueNotifyingHost (0.9f);
     instance->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
     EXPECT_EQ (sensitivity->getText (sensitivity->getValue(), 100), "25 %");
+}
+// The plug-in's own state block inside the host's: the host keeps what the plug-in's component
+// wrote as base64 text of its "IComponent" element; the plug-in's block there is the magic, the
+// length of its XML text, the text and a 0 byte.
+struct HostState
+{
+    static constexpr int headerSize = 8;
+
+    explicit HostState (const juce::MemoryBlock& block)
+        : head (juce::AudioProcessor::getXmlFromBinary (block.getData(), static_cast<int> (block.getSize())))
+    {
+        auto* component = head != nullptr ? head->getChildByName ("IComponent") : nullptr;
+        juce::MemoryBlock stream;
+
+        if (component == nullptr || ! stream.fromBase64Encoding (component->getAllSubText()) || stream.getSize() <= headerSize)
+            return;
+
+        const auto length = static_cast<size_t> (juce::ByteOrder::littleEndianInt (static_cast<const char*> (stream.getData()) + 4));
+        plugin = juce::parseXML (juce::String::fromUTF8 (static_cast<const char*> (stream.getData()) + headerSize,
+                                                         static_cast<int> (std::min (length, stream.getSize() - headerSize))));
+    }
+
+    // The host's block with the plug-in's element replaced by `plugin`.
+    juce::MemoryBlock write() const
+    {
+        juce::MemoryOutputStream text;
+        plugin->writeTo (text, juce::XmlElement::TextFormat().singleLine());
+
+        juce::MemoryOutputStream stream;
+        stream.writeInt (0x21324356);
+        stream.writeInt (static_cast<int> (text.getDataSize()));
+        stream.write (text.getData(), text.getDataSize());
+        stream.writeByte (0);
+
+        auto copy = *head;
+        auto* component = copy.getChildByName ("IComponent");
+        component->deleteAllTextElements();
+        component->addTextElement (stream.getMemoryBlock().toBase64Encoding());
+
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (copy, block);
+        return block;
+    }
+
+    juce::XmlElement* parameter (const char* id) const
+    {
+        return plugin->getChildByAttribute ("id", id);
+    }
+
+    std::unique_ptr<juce::XmlElement> head, plugin;
+};
+
+// Runs `work` on a thread of its own, the way a host calls state from a thread of its choosing,
+// while this (the host's message) thread keeps its message loop going: the host takes its message
+// manager's lock for every state call.
+template <typename Work>
+void onAnotherThread (Work&& work)
+{
+    std::atomic<bool> finished { false };
+    std::thread thread ([&]
+                        {
+                            work();
+                            finished = true;
+                        });
+
+    while (! finished)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+
+    thread.join();
+}
+
+TEST_F (Vst3Host, KeepsTheNameAndValuesOfABlockLoadedOnAnotherThread)
+{
+    juce::MemoryBlock initial;
+    instance->getStateInformation (initial);
+    HostState edited (initial);
+    ASSERT_NE (edited.plugin, nullptr);
+    ASSERT_NE (edited.parameter ("OUTPUT_GAIN"), nullptr);
+    ASSERT_NE (edited.parameter ("SENSITIVITY"), nullptr);
+
+    edited.plugin->setAttribute ("presetName", "Lead");
+    edited.parameter ("OUTPUT_GAIN")->setAttribute ("value", -12.0);
+    edited.parameter ("SENSITIVITY")->setAttribute ("value", 25.0);
+    const auto block = edited.write();
+
+    juce::MemoryBlock saved;
+    onAnotherThread ([&]
+                     {
+                         instance->setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+                         instance->getStateInformation (saved);
+                     });
+
+    // Long enough for the plug-in's message thread to have carried out anything it had queued.
+    juce::Thread::sleep (300);
+    juce::MemoryBlock savedLater;
+    instance->getStateInformation (savedLater);
+
+    for (const auto* state : { &saved, &savedLater })
+    {
+        const HostState read (*state);
+        ASSERT_NE (read.plugin, nullptr);
+        EXPECT_EQ (read.plugin->getStringAttribute ("presetName").toStdString(), "Lead");
+        ASSERT_NE (read.parameter ("OUTPUT_GAIN"), nullptr);
+        EXPECT_EQ (read.parameter ("OUTPUT_GAIN")->getDoubleAttribute ("value"), -12.0);
+        ASSERT_NE (read.parameter ("SENSITIVITY"), nullptr);
+        EXPECT_EQ (read.parameter ("SENSITIVITY")->getDoubleAttribute ("value"), 25.0);
+    }
+
+    auto* outputGain = instance->getParameters()[11];
+    EXPECT_EQ (outputGain->getText (outputGain->getValue(), 100), "-12.0 dB");
 }
 } // namespace
 
