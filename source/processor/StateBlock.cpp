@@ -1,6 +1,7 @@
 #include "StateBlock.h"
 
 #include "ParameterIds.h"
+#include "ParameterText.h"
 #include "ParameterValues.h"
 #include "XmlParserWalk.h"
 
@@ -104,7 +105,8 @@ namespace
     //   its default), through a child appended with that value, in ascending ID order as the
     //   framework appends them;
     // - a value that is not a number (only a corrupted block holds one) counts as missing, so the
-    //   parameter takes its default instead of a NaN that would reach the audio.
+    //   parameter takes its default instead of a NaN that would reach the audio; so does one that
+    //   the framework cannot read (an overlong exponent).
     void bindLoadedTree (juce::ValueTree& tree, const juce::AudioProcessorValueTreeState& apvts)
     {
         static const juce::Identifier idProperty { "id" }, valueProperty { "value" }, paramType { "PARAM" };
@@ -121,7 +123,9 @@ namespace
                 continue;
             }
 
-            if (const auto* value = child.getPropertyPointer (valueProperty); value != nullptr && std::isnan (static_cast<double> (*value)))
+            const auto* value = child.getPropertyPointer (valueProperty);
+
+            if (value != nullptr && (ParameterText::hasOverlongExponent (value->toString()) || std::isnan (static_cast<double> (*value))))
                 child.setProperty (valueProperty, ParameterValues::defaultOf (*apvts.getParameter (id)), nullptr);
         }
 

@@ -84,5 +84,9 @@ INSTANTIATE_TEST_SUITE_P (Parsers,
                                            ParseCase { parseValue, "infinite %", 0.0f },
                                            ParseCase { parseValue, "INF", 0.0f },
                                            ParseCase { parseValue, "-inf", 0.0f },
-                                           ParseCase { parseLevel, "inf", 0.0f }));
+                                           ParseCase { parseLevel, "inf", 0.0f },
+                                           // An exponent that would overflow the framework's reader.
+                                           ParseCase { parseValue, "5e99999999999", 0.0f },
+                                           ParseCase { parseValue, "5e-00000000000000000001", 5.0e-1f },
+                                           ParseCase { parseValue, "5e999999999", std::numeric_limits<float>::infinity() }));
 } // namespace

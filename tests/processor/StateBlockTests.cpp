@@ -455,5 +455,10 @@ TEST (StateBlock, NonFiniteValuesNeverReachAParameter)
     EXPECT_EQ (plain (processor, ParameterIds::OUTPUT_GAIN), 0.0f);
     EXPECT_EQ (plain (processor, ParameterIds::INPUT_GAIN), 24.0f);
     EXPECT_EQ (plain (processor, ParameterIds::TRACK_MODE), 0.0f);
+
+    // An exponent that would overflow the framework's reader of numbers counts as missing too.
+    setPlain (processor, ParameterIds::SYNTH_GAIN, 3.0f);
+    loadState (processor, blockOf (header + R"(<Parameters presetName=""><PARAM id="SYNTH_GAIN" value="1e4000000000"/></Parameters>)"));
+    EXPECT_EQ (plain (processor, ParameterIds::SYNTH_GAIN), -6.0f);
 }
 } // namespace
