@@ -6,8 +6,10 @@
 #include "XmlParserWalk.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 namespace StateBlock
@@ -101,33 +103,44 @@ namespace
     }
 
     // Makes a loaded tree bind to the parameters the way the state block promises:
-    // - a parameter whose child is missing keeps its current value (the framework would reset it to
-    //   its default), through a child appended with that value, in ascending ID order as the
+    // - a parameter without a child keeps its current value (the framework would reset it to its
+    //   default), through a child appended with that value, in ascending ID order as the
     //   framework appends them;
     // - a value that is not a number (only a corrupted block holds one) counts as missing, so the
     //   parameter takes its default instead of a NaN that would reach the audio; so does one that
-    //   the framework cannot read (an overlong exponent).
+    //   the framework cannot read (an overlong exponent). Every child with a parameter's ID is
+    //   looked at: the framework binds each parameter to the last of them.
     void bindLoadedTree (juce::ValueTree& tree, const juce::AudioProcessorValueTreeState& apvts)
     {
         static const juce::Identifier idProperty { "id" }, valueProperty { "value" }, paramType { "PARAM" };
 
-        juce::StringArray missing;
+        std::array<bool, std::size (ParameterIds::all)> found {};
 
-        for (const auto* id : ParameterIds::all)
+        for (auto child : tree)
         {
-            auto child = tree.getChildWithProperty (idProperty, juce::String (id));
+            const auto* idValue = child.getPropertyPointer (idProperty);
 
-            if (! child.isValid())
-            {
-                missing.add (id);
+            if (idValue == nullptr)
                 continue;
-            }
 
+            const auto id = idValue->toString();
+            const auto known = std::find_if (std::begin (ParameterIds::all), std::end (ParameterIds::all), [&] (const char* k) { return id == k; });
+
+            if (known == std::end (ParameterIds::all))
+                continue;
+
+            found[static_cast<size_t> (known - std::begin (ParameterIds::all))] = true;
             const auto* value = child.getPropertyPointer (valueProperty);
 
             if (value != nullptr && (ParameterText::hasOverlongExponent (value->toString()) || std::isnan (static_cast<double> (*value))))
-                child.setProperty (valueProperty, ParameterValues::defaultOf (*apvts.getParameter (id)), nullptr);
+                child.setProperty (valueProperty, ParameterValues::defaultOf (*apvts.getParameter (*known)), nullptr);
         }
+
+        juce::StringArray missing;
+
+        for (size_t k = 0; k < found.size(); ++k)
+            if (! found[k])
+                missing.add (ParameterIds::all[k]);
 
         missing.sort (false);
 

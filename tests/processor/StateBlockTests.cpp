@@ -456,6 +456,12 @@ TEST (StateBlock, NonFiniteValuesNeverReachAParameter)
     EXPECT_EQ (plain (processor, ParameterIds::INPUT_GAIN), 24.0f);
     EXPECT_EQ (plain (processor, ParameterIds::TRACK_MODE), 0.0f);
 
+    // The framework binds a parameter to the last child with its ID, of whatever type.
+    setPlain (processor, ParameterIds::DRY_GAIN, 3.0f);
+    loadState (processor, blockOf (header + R"(<Parameters presetName=""><PARAM id="DRY_GAIN" value="-12.0"/>)"
+                                            R"(<Other id="DRY_GAIN" value="nan"/></Parameters>)"));
+    EXPECT_EQ (plain (processor, ParameterIds::DRY_GAIN), -48.0f);
+
     // An exponent that would overflow the framework's reader of numbers counts as missing too.
     setPlain (processor, ParameterIds::SYNTH_GAIN, 3.0f);
     loadState (processor, blockOf (header + R"(<Parameters presetName=""><PARAM id="SYNTH_GAIN" value="1e4000000000"/></Parameters>)"));
