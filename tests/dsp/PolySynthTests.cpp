@@ -454,7 +454,8 @@ TEST (PolySynth, StealsTheVoiceTheFrameworksRuleChooses)
             const auto* b = reference.getVoice (v);
             ASSERT_EQ (a->getCurrentlyPlayingNote(), b->getCurrentlyPlayingNote()) << "block " << block << ", voice " << v;
             ASSERT_EQ (a->isKeyDown(), b->isKeyDown()) << "block " << block << ", voice " << v;
-            ASSERT_EQ (a->isPlayingChannel (1), b->isPlayingChannel (1)) << "block " << block << ", voice " << v;
+            for (int channel = 1; channel <= 4; ++channel)
+                ASSERT_EQ (a->isPlayingChannel (channel), b->isPlayingChannel (channel)) << "block " << block << ", voice " << v;
             ASSERT_EQ (a->wasStartedBefore (*ours.getVoice ((v + 1) % PolySynth::numVoices)),
                        b->wasStartedBefore (*reference.getVoice ((v + 1) % PolySynth::numVoices)));
         }
