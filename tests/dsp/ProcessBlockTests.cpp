@@ -625,22 +625,20 @@ enum class Arrival
 struct AutomationCase
 {
     const char* id;
-    float value;
     Arrival arrival;
 };
 
 std::ostream& operator<< (std::ostream& os, const AutomationCase& c)
 {
-    return os << c.id << " = " << c.value << (c.arrival == Arrival::raw ? " (raw)" : " (from the host)");
+    return os << c.id << (c.arrival == Arrival::raw ? " (raw)" : " (from the host)");
 }
 
 std::vector<AutomationCase> automationCases()
 {
     std::vector<AutomationCase> out;
     for (const auto* id : ParameterIds::all)
-        for (const auto value : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() })
-            for (const auto arrival : { Arrival::fromTheHost, Arrival::raw })
-                out.push_back ({ id, value, arrival });
+        for (const auto arrival : { Arrival::fromTheHost, Arrival::raw })
+            out.push_back ({ id, arrival });
     return out;
 }
 
@@ -673,36 +671,45 @@ TEST_P (NonFiniteAutomation, ReadsAsTheDefaultAndLeavesTheOutputFinite)
     const auto [head, tail] = phraseInTwo();
     const std::vector<float> block (tail.begin(), tail.begin() + 512), rest (tail.begin() + 512, tail.end());
 
-    ProcessorRig rig;
-    rig.set ("DRY_GAIN", 0.0f);
-    rig.prepare (sampleRate, 512);
-    rig.runStereo (head, 512);
+    for (const auto value : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() })
+    {
+        SCOPED_TRACE (value);
 
-    auto* parameter = rig.processor.apvts.getParameter (c.id);
-    const auto before = parameter->getValue();
+        ProcessorRig rig;
+        rig.set ("DRY_GAIN", 0.0f);
+        rig.prepare (sampleRate, 512);
+        rig.runStereo (head, 512);
 
-    if (c.arrival == Arrival::fromTheHost)
-        parameter->setValueNotifyingHost (c.value);
-    else
-        rig.processor.apvts.getRawParameterValue (c.id)->store (c.value);
+        auto* parameter = rig.processor.apvts.getParameter (c.id);
+        const auto before = parameter->getValue();
 
-    // The framework clamps an infinite normalised value into the range and snaps a choice's NaN to
-    // a choice; what is left not finite must read as the default.
-    const auto raw = rig.processor.apvts.getRawParameterValue (c.id)->load();
-    ProcessorRig expected;
-    expected.set ("DRY_GAIN", 0.0f);
-    expected.set (c.id, std::isfinite (raw) ? raw : parameter->convertFrom0to1 (parameter->getDefaultValue()));
-    EXPECT_TRUE (sameRecord (rig.processor.readParameters(), expected.processor.readParameters())) << "raw value " << raw;
+        if (c.arrival == Arrival::fromTheHost)
+            parameter->setValueNotifyingHost (value);
+        else
+            rig.processor.apvts.getRawParameterValue (c.id)->store (value);
 
-    std::vector<std::vector<float>> out;
-    rig.runStereo (block, 512, &out);
-    EXPECT_TRUE (allFinite (out)) << "while the value is not finite";
+        // The framework clamps an infinite normalised value into the range and snaps a choice's
+        // NaN to a choice; what is left not finite must read as the default.
+        const auto raw = rig.processor.apvts.getRawParameterValue (c.id)->load();
+        ProcessorRig expected;
+        expected.set ("DRY_GAIN", 0.0f);
+        expected.set (c.id, std::isfinite (raw) ? raw : parameter->convertFrom0to1 (parameter->getDefaultValue()));
+        EXPECT_TRUE (sameRecord (rig.processor.readParameters(), expected.processor.readParameters())) << "raw value " << raw;
 
-    parameter->setValueNotifyingHost (before);
-    rig.runStereo (rest, 512, &out);
-    EXPECT_TRUE (allFinite (out)) << "once it is valid again";
-    EXPECT_GT (juce::FloatVectorOperations::findMaximum (out[0].data(), static_cast<int> (out[0].size())), 0.1f);
+        std::vector<std::vector<float>> out;
+        rig.runStereo (block, 512, &out);
+        EXPECT_TRUE (allFinite (out)) << "while the value is not finite";
+
+        parameter->setValueNotifyingHost (before);
+        rig.runStereo (rest, 512, &out);
+        EXPECT_TRUE (allFinite (out)) << "once it is valid again";
+        EXPECT_GT (juce::FloatVectorOperations::findMaximum (out[0].data(), static_cast<int> (out[0].size())), 0.1f);
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P (ProcessBlock, NonFiniteAutomation, testing::ValuesIn (automationCases()));
+INSTANTIATE_TEST_SUITE_P (ProcessBlock,
+                          NonFiniteAutomation,
+                          testing::ValuesIn (automationCases()),
+                          [] (const auto& testInfo)
+                          { return std::string (testInfo.param.id) + (testInfo.param.arrival == Arrival::raw ? "_raw" : "_fromTheHost"); });
 } // namespace
