@@ -237,8 +237,18 @@ void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (const auto tree = StateBlock::load (data, sizeInBytes, apvts); tree.isValid())
-        presetManager->replaceState (tree);
+    loadStateBlock (data, sizeInBytes);
+}
+
+bool PluginProcessor::loadStateBlock (const void* data, int sizeInBytes)
+{
+    const auto tree = StateBlock::load (data, sizeInBytes, apvts);
+
+    if (! tree.isValid())
+        return false;
+
+    presetManager->replaceState (tree);
+    return true;
 }
 
 bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

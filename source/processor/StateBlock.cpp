@@ -3,6 +3,7 @@
 #include "ParameterIds.h"
 #include "ParameterText.h"
 #include "ParameterValues.h"
+#include "WellFormedUtf8.h"
 #include "XmlParserWalk.h"
 
 #include <algorithm>
@@ -27,56 +28,6 @@ namespace
                 return true;
 
         return false;
-    }
-
-    // The framework's UTF-8 decoder trusts lead bytes: an ill-formed sequence makes its XML parser
-    // step over the string's terminator and read past its buffer. Only well-formed UTF-8 (which
-    // is all the framework ever writes) goes to the parser.
-    bool isWellFormedUtf8 (const juce::uint8* text, size_t length)
-    {
-        size_t i = 0;
-
-        while (i < length)
-        {
-            const auto lead = text[i];
-
-            if (lead < 0x80)
-            {
-                ++i;
-                continue;
-            }
-
-            size_t extra = 0;
-            juce::uint8 low = 0x80, high = 0xbf; // the allowed range of the first continuation byte
-
-            if (lead >= 0xc2 && lead <= 0xdf)
-                extra = 1;
-            else if (lead >= 0xe0 && lead <= 0xef)
-            {
-                extra = 2;
-                low = lead == 0xe0 ? 0xa0 : 0x80; // no overlong forms
-                high = lead == 0xed ? 0x9f : 0xbf; // no surrogates
-            }
-            else if (lead >= 0xf0 && lead <= 0xf4)
-            {
-                extra = 3;
-                low = lead == 0xf0 ? 0x90 : 0x80;
-                high = lead == 0xf4 ? 0x8f : 0xbf; // nothing above U+10FFFF
-            }
-            else
-                return false;
-
-            if (length - i <= extra || text[i + 1] < low || text[i + 1] > high)
-                return false;
-
-            for (size_t k = 2; k <= extra; ++k)
-                if ((text[i + k] & 0xc0) != 0x80)
-                    return false;
-
-            i += extra + 1;
-        }
-
-        return true;
     }
 
     // XML allows an attribute once per element. The framework's parser keeps a repeated one, its

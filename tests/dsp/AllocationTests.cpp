@@ -1,90 +1,15 @@
 // Proves that processBlock allocates nothing in the steady state: every heap allocation of this
-// executable (operator new and the framework's own malloc calls alike) goes through the C
-// allocation functions below, which count the calls made on the audio thread while it processes.
+// executable is counted on the audio thread while it processes.
 
+#include "support/AllocationCounter.h"
 #include "support/ProcessorRig.h"
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <cstddef>
+#include <cstdlib>
 #include <iterator>
-
-extern "C"
-{
-void* __libc_malloc (size_t);
-void* __libc_calloc (size_t, size_t);
-void* __libc_realloc (void*, size_t);
-void* __libc_memalign (size_t, size_t);
-}
-
-namespace
-{
-thread_local bool counting = false;
-thread_local long allocations = 0;
-
-void noteAllocation()
-{
-    if (counting)
-        ++allocations;
-}
-
-// Counts the allocations made on this thread while it lives.
-class AllocationCount
-{
-public:
-    AllocationCount()
-    {
-        allocations = 0;
-        counting = true;
-    }
-
-    ~AllocationCount() { counting = false; }
-
-    long count() const { return allocations; }
-};
-} // namespace
-
-extern "C"
-{
-void* malloc (size_t size)
-{
-    noteAllocation();
-    return __libc_malloc (size);
-}
-
-void* calloc (size_t count, size_t size)
-{
-    noteAllocation();
-    return __libc_calloc (count, size);
-}
-
-void* realloc (void* pointer, size_t size)
-{
-    noteAllocation();
-    return __libc_realloc (pointer, size);
-}
-
-void* aligned_alloc (size_t alignment, size_t size)
-{
-    noteAllocation();
-    return __libc_memalign (alignment, size);
-}
-
-void* memalign (size_t alignment, size_t size)
-{
-    noteAllocation();
-    return __libc_memalign (alignment, size);
-}
-
-int posix_memalign (void** pointer, size_t alignment, size_t size)
-{
-    noteAllocation();
-    *pointer = __libc_memalign (alignment, size);
-    return *pointer != nullptr ? 0 : ENOMEM;
-}
-}
 
 namespace
 {
@@ -95,8 +20,11 @@ constexpr int blockSize = 512;
 TEST (Allocation, CounterSeesOperatorNewMallocAndTheFrameworksBuffers)
 {
     AllocationCount count;
-    delete new int (1);
-    free (malloc (16));
+    // Through volatile pointers, which the compiler may not optimise the pairs away for.
+    int* volatile number = new int (1);
+    delete number;
+    void* volatile block = malloc (16);
+    free (block);
     juce::MidiBuffer growing;
     growing.addEvent (juce::MidiMessage::noteOn (1, 60, 0.5f), 0);
     EXPECT_GE (count.count(), 3);
