@@ -5,6 +5,7 @@
 // The processor here holds the real parameter layout and loads and saves exactly as the plug-in's
 // processor does (the preset manager, which only follows the loaded tree, is left out).
 
+#include "clap/ProbeProcessor.h"
 #include "processor/ParameterIds.h"
 #include "processor/PluginProcessor.h"
 #include "processor/StateBlock.h"
@@ -17,7 +18,7 @@
 
 namespace
 {
-class ParameterState final : public juce::AudioProcessor
+class ParameterState final : public ProbeProcessor
 {
 public:
     ParameterState()
@@ -46,21 +47,6 @@ public:
 
     void getStateInformation (juce::MemoryBlock& block) override { StateBlock::save (apvts.copyState(), block); }
     void setStateInformation (const void* data, int size) override { load (data, size); }
-
-    const juce::String getName() const override { return "ParameterState"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
 
     juce::AudioProcessorValueTreeState apvts;
 };
