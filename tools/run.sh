@@ -23,8 +23,9 @@ mkdir -p "$HOME/.clap"
 cp "$artefacts/CLAP/Soothgage.clap" "$HOME/.clap/"
 echo "Installed $HOME/.clap/Soothgage.clap"
 
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-    echo "No display is available (DISPLAY is not set), so the standalone app cannot open its window."
+# The app draws through X11 (under Wayland, through XWayland, which sets DISPLAY).
+if [ -z "${DISPLAY:-}" ]; then
+    echo "No X11 display is available (DISPLAY is not set), so the standalone app cannot open its window."
     echo "It is built at $artefacts/Standalone/Soothgage; start it from a desktop session,"
     echo "or under a virtual display: xvfb-run -a $artefacts/Standalone/Soothgage"
     exit 0

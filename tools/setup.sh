@@ -9,6 +9,7 @@ packages=(
   juce-modules-source cmake g++ ninja-build pkg-config ccache
   libgtest-dev libbenchmark-dev
   xvfb xauth libx11-dev libpng-dev
+  clang libclang-rt-14-dev
   qtractor
   fonts-dejavu-core
   "$@"

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <iterator>
 
 namespace
 {
@@ -128,6 +129,36 @@ TEST (Allocation, ProcessBlockAllocatesNothingInEveryModeAndSetting)
     }
 
     EXPECT_GT (rig.processor.engine.tracker.confidence, 0.0f);
+}
+
+// Five-note chords that change every half second: the new notes start while the old ones are
+// still sounding or in their release, so the synthesiser runs out of its eight voices and steals.
+TEST (Allocation, StealingVoicesAllocatesNothing)
+{
+    constexpr double rate = 44100.0;
+    constexpr size_t chordLength = 22050;
+    const int chords[][5] = { { 45, 52, 57, 61, 64 }, { 47, 54, 59, 62, 66 }, { 43, 50, 55, 59, 67 }, { 48, 55, 60, 64, 69 },
+                              { 46, 53, 58, 62, 65 }, { 44, 51, 56, 60, 63 }, { 49, 56, 61, 65, 68 }, { 42, 49, 54, 58, 61 } };
+
+    std::vector<float> signal (std::size (chords) * chordLength, 0.0f);
+    for (size_t c = 0; c < std::size (chords); ++c)
+        for (const auto note : chords[c])
+            TestSignals::addTone (signal, rate, TestSignals::noteHz (note), 0.08f, 2, c * chordLength, chordLength);
+
+    ProcessorRig rig;
+    rig.prepare (rate, blockSize);
+    juce::MidiBuffer midi;
+    midi.ensureSize (8192);
+
+    for (const auto mode : { 1.0f, 0.0f })
+    {
+        rig.set ("TRACK_MODE", mode);
+        const auto& synth = rig.processor.engine.synth;
+        const auto stealsBefore = synth.getNumSteals();
+
+        EXPECT_EQ (process (rig, signal, midi).allocations, 0) << "mode " << mode;
+        EXPECT_GT (synth.getNumSteals() - stealsBefore, 0) << "mode " << mode << ": the chords must make the synthesiser steal";
+    }
 }
 
 TEST (Allocation, ModeChangeWhileNotesSoundAllocatesNothing)

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <thread>
+#include <vector>
 
 // The framework's own step of its message loop: dispatches one pending message, or returns false.
 namespace juce
@@ -108,6 +110,7 @@ TEST_F (Vst3Host, ProcessesBlocksAndRoundTripsItsState)
 
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
+    std::vector<std::array<int, 3>> sent; // the bytes of every MIDI message that came back
 
     for (int block = 0; block < 20; ++block)
     {
@@ -121,7 +124,27 @@ TEST_F (Vst3Host, ProcessesBlocksAndRoundTripsItsState)
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < buffer.getNumSamples(); ++i)
                 ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)));
+
+        for (const auto metadata : midi)
+            if (metadata.numBytes == 3)
+                sent.push_back ({ metadata.data[0], metadata.data[1], metadata.data[2] });
     }
+
+    // The A4 (440 Hz) comes back through the wrapper as MIDI: the MPE set-up (the lower zone with
+    // 15 member channels, the bend range of 12 semitones on the manager and the member channels),
+    // then note 69 on the first member channel after its centred wheel.
+    using Messages = std::vector<std::array<int, 3>>;
+    const Messages expected {
+        { 0xB0, 100, 6 }, { 0xB0, 101, 0 }, { 0xB0, 6, 15 }, { 0xB0, 38, 0 }, { 0xB0, 100, 0 }, { 0xB0, 101, 0 },
+        { 0xB0, 6, 12 },  { 0xB0, 38, 0 },  { 0xB1, 100, 0 }, { 0xB1, 101, 0 }, { 0xB1, 6, 12 }, { 0xB1, 38, 0 },
+        { 0xE1, 0x00, 0x40 },
+    };
+    ASSERT_GT (sent.size(), expected.size());
+    EXPECT_EQ (Messages (sent.begin(), sent.begin() + static_cast<std::ptrdiff_t> (expected.size())), expected);
+    const auto& noteOn = sent[expected.size()];
+    EXPECT_EQ (noteOn[0], 0x91);
+    EXPECT_EQ (noteOn[1], 69);
+    EXPECT_GT (noteOn[2], 0);
 
     instance->releaseResources();
 
