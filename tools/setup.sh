@@ -9,7 +9,9 @@ packages=(
   juce-modules-source cmake g++ ninja-build pkg-config ccache
   libfftw3-dev python3
   libgtest-dev libbenchmark-dev
-  xvfb xauth
+  xvfb xauth libx11-dev libpng-dev
+  clang libclang-rt-14-dev
+  qtractor
   fonts-dejavu-core
   "$@"
 )

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite: the normal build with every test, then the sanitizer
 # builds of the tests that exercise memory safety and threads (AddressSanitizer with
-# UndefinedBehaviorSanitizer, ThreadSanitizer). Installs what it needs first. Usage: tools/test.sh
+# UndefinedBehaviorSanitizer, ThreadSanitizer), then a short fixed run of the state loader's fuzz
+# target (tools/fuzz.sh). Installs what it needs first. Usage: tools/test.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -34,3 +35,4 @@ configure_build_test() {
 configure_build_test build/test all ""
 configure_build_test build/asan sanitizer-tests address-undefined -DSOOTHGAGE_SANITIZER=address,undefined
 configure_build_test build/tsan sanitizer-tests thread -DSOOTHGAGE_SANITIZER=thread
+JOBS=$jobs tools/fuzz.sh --runs 20000

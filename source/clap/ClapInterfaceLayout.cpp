@@ -52,6 +52,8 @@ static_assert (CLAP_TRACK_INFO_HAS_TRACK_NAME == 1 && CLAP_TRACK_INFO_HAS_TRACK_
 static_assert (CLAP_CONTEXT_MENU_TARGET_KIND_GLOBAL == 0 && CLAP_CONTEXT_MENU_TARGET_KIND_PARAM == 1
                && CLAP_CONTEXT_MENU_ITEM_TITLE == 5);
 static_assert (CLAP_PRESET_DISCOVERY_LOCATION_FILE == 0);
+static_assert (CLAP_STATE_CONTEXT_FOR_PRESET == 1 && CLAP_STATE_CONTEXT_FOR_DUPLICATE == 2
+               && CLAP_STATE_CONTEXT_FOR_PROJECT == 3);
 
 // Sizes and offsets that do not depend on the pointer size.
 static_assert (sizeof (clap_version) == 12);

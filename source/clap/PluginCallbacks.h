@@ -94,6 +94,9 @@ struct Plugin::Callbacks
     // Refuses a GUI call before gui.create with "<name>() was called without a prior call to ...".
     static bool refuseWithoutGui (Plugin& self, const char* name);
 
+    // Refuses a window size with no width or no height with "<name>() was called with an empty size: <w>x<h>".
+    static bool refuseEmptySize (Plugin& self, uint32_t width, uint32_t height, const char* name);
+
     // --- clap_plugin ----------------------------------------------------------------------------
     static bool CLAP_ABI clapInit (const clap_plugin* record);
     static void CLAP_ABI clapDestroy (const clap_plugin* record);

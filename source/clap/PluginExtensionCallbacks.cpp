@@ -47,6 +47,15 @@ bool Plugin::Callbacks::refuseWithoutGui (Plugin& self, const char* name)
     return true;
 }
 
+bool Plugin::Callbacks::refuseEmptySize (Plugin& self, uint32_t width, uint32_t height, const char* name)
+{
+    if (width != 0 && height != 0)
+        return false;
+
+    self.log (CLAP_LOG_HOST_MISBEHAVING, message (name, "() was called with an empty size: ", width, "x", height));
+    return true;
+}
+
 // --- State --------------------------------------------------------------------------------------
 
 bool Plugin::Callbacks::clapStateSave (const clap_plugin* record, const clap_ostream* stream)
@@ -582,7 +591,17 @@ bool Plugin::Callbacks::clapGuiSetScale (const clap_plugin* record, double scale
 {
     static constexpr auto name = "clap_plugin_gui.set_scale";
     return serve (record, name, Thread::main, false, [scale] (Plugin& self) {
-        return ! refuseWithoutGui (self, name) && self.guiSetScale (scale);
+        if (refuseWithoutGui (self, name))
+            return false;
+
+        if (! std::isfinite (scale) || scale <= 0.0)
+        {
+            self.log (CLAP_LOG_HOST_MISBEHAVING,
+                      message ("clap_plugin_gui.set_scale() was called with an invalid scale: ", scale));
+            return false;
+        }
+
+        return self.guiSetScale (scale);
     });
 }
 
@@ -617,7 +636,8 @@ bool Plugin::Callbacks::clapGuiAdjustSize (const clap_plugin* record, uint32_t* 
     static constexpr auto name = "clap_plugin_gui.adjust_size";
     return serve (record, name, Thread::main, false, [=] (Plugin& self) {
         return ! refuseWithoutGui (self, name) && ! refuseNull (self, width, name, "width")
-               && ! refuseNull (self, height, name, "height") && self.guiAdjustSize (width, height);
+               && ! refuseNull (self, height, name, "height") && ! refuseEmptySize (self, *width, *height, name)
+               && self.guiAdjustSize (width, height);
     });
 }
 
@@ -625,7 +645,7 @@ bool Plugin::Callbacks::clapGuiSetSize (const clap_plugin* record, uint32_t widt
 {
     static constexpr auto name = "clap_plugin_gui.set_size";
     return serve (record, name, Thread::main, false, [=] (Plugin& self) {
-        if (refuseWithoutGui (self, name))
+        if (refuseWithoutGui (self, name) || refuseEmptySize (self, width, height, name))
             return false;
 
         if (! self.guiCanResize())

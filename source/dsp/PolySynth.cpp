@@ -1,5 +1,7 @@
 #include "PolySynth.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace DSP::Core
@@ -39,6 +41,74 @@ PolySynth::PolySynth()
         addVoice (new Voice());
 
     addSound (new Sound());
+}
+
+juce::SynthesiserVoice* PolySynth::findVoiceToSteal (juce::SynthesiserSound* soundToPlay, int midiChannel, int midiNoteNumber) const
+{
+    using VoicePointer = juce::SynthesiserVoice*;
+
+    // The candidates live on the stack; a synthesiser given more voices than that takes the
+    // framework's path.
+    std::array<VoicePointer, numVoices> candidates {};
+    if (voices.size() > static_cast<int> (candidates.size()))
+        return juce::Synthesiser::findVoiceToSteal (soundToPlay, midiChannel, midiNoteNumber);
+
+    // The lowest and the highest note that are held (not released) are protected.
+    VoicePointer low = nullptr;
+    VoicePointer top = nullptr;
+    size_t count = 0;
+
+    for (auto* voice : voices)
+    {
+        if (! voice->canPlaySound (soundToPlay))
+            continue;
+
+        candidates[count++] = voice;
+
+        if (! voice->isPlayingButReleased())
+        {
+            const auto note = voice->getCurrentlyPlayingNote();
+
+            if (low == nullptr || note < low->getCurrentlyPlayingNote())
+                low = voice;
+
+            if (top == nullptr || note > top->getCurrentlyPlayingNote())
+                top = voice;
+        }
+    }
+
+    // With a single held note only the lowest is protected.
+    if (top == low)
+        top = nullptr;
+
+    // Oldest first. Only sounding voices are candidates (a free one would have been taken), and
+    // every start gives a voice a new start time, so the order is unique.
+    const auto first = candidates.begin();
+    const auto last = candidates.begin() + static_cast<std::ptrdiff_t> (count);
+    for (auto i = first; i != last; ++i)
+        for (auto j = i; j != first && (*j)->wasStartedBefore (**(j - 1)); --j)
+            std::iter_swap (j, j - 1);
+
+    const auto unprotected = [&] (const juce::SynthesiserVoice* voice) { return voice != low && voice != top; };
+
+    auto chosen = std::find_if (first, last, [&] (auto* voice) { return voice->getCurrentlyPlayingNote() == midiNoteNumber; });
+
+    if (chosen == last)
+        chosen = std::find_if (first, last, [&] (auto* voice) { return unprotected (voice) && voice->isPlayingButReleased(); });
+
+    if (chosen == last)
+        chosen = std::find_if (first, last, [&] (auto* voice) { return unprotected (voice) && ! voice->isKeyDown(); });
+
+    if (chosen == last)
+        chosen = std::find_if (first, last, unprotected);
+
+    // Only protected voices are left: the highest, so that the lowest note keeps sounding.
+    const auto voice = chosen != last ? *chosen : (top != nullptr ? top : low);
+
+    if (voice != nullptr)
+        ++steals;
+
+    return voice;
 }
 
 bool PolySynth::Sound::appliesToNote (int)

@@ -66,7 +66,19 @@ public:
 
     PolySynth();
 
+    // Picks the voice the framework's rule picks (the oldest one playing the same note, else the
+    // oldest released one, else the oldest with no key down, else the oldest unprotected one, the
+    // lowest and highest held notes being protected), without the framework's allocation: its own
+    // list of candidates is emptied with Array::clear(), which frees the storage, so every steal
+    // would allocate on the audio thread.
+    juce::SynthesiserVoice* findVoiceToSteal (juce::SynthesiserSound* soundToPlay, int midiChannel, int midiNoteNumber) const override;
+
+    // Voices taken from a sounding note for a new one since construction.
+    int64_t getNumSteals() const noexcept { return steals; }
+
 private:
+    mutable int64_t steals = 0;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PolySynth)
 };
 } // namespace DSP::Core

@@ -122,6 +122,14 @@ void SoothgageEngine::addMessage (int status, int data1, int data2, int samplePo
     engineMidi.addEvent (bytes, 3, samplePosition);
 }
 
+void SoothgageEngine::addWheel (int channel, int32_t value, int samplePosition)
+{
+    addMessage (0xE0 | (channel - 1), value & 0x7F, value >> 7, samplePosition);
+
+    if (channel == 1)
+        channelOneWheel = value;
+}
+
 void SoothgageEngine::sendMpeConfiguration()
 {
     // Registered parameters: (parameter LSB, MSB, data entry MSB, LSB). Parameter 6 configures the
@@ -158,6 +166,9 @@ void SoothgageEngine::eventsToMidi()
 
                 if (! params.mpeEnable)
                 {
+                    if (channelOneWheel != wheelCentre)
+                        addWheel (1, wheelCentre, position);
+
                     addMessage (0x90, note, velocity, position);
                     break;
                 }
@@ -180,7 +191,7 @@ void SoothgageEngine::eventsToMidi()
 
                 memberChannelNote[static_cast<size_t> (channel)] = note;
                 noteChannel[static_cast<size_t> (note)] = channel;
-                addMessage (0xE0 | (channel - 1), 0x00, 0x40, position);
+                addWheel (channel, wheelCentre, position);
                 addMessage (0x90 | (channel - 1), note, velocity, position);
                 break;
             }
@@ -205,9 +216,9 @@ void SoothgageEngine::eventsToMidi()
                     break;
 
                 const auto scaled = event.bendSemitones / static_cast<float> (std::max (params.bendRange, 1)) * 8192.0f;
-                const auto value = std::clamp (nearestEven (scaled, 16384.0f) + 8192, 0, 16383);
+                const auto value = std::clamp (nearestEven (scaled, 16384.0f) + wheelCentre, 0, 16383);
                 const auto channel = std::max (noteChannel[static_cast<size_t> (note)], 1);
-                addMessage (0xE0 | std::min (channel - 1, 15), value & 0x7F, value >> 7, position);
+                addWheel (std::min (channel, 16), value, position);
                 break;
             }
 

@@ -39,6 +39,9 @@ public:
     // At and below this dry level the dry signal is off (its gain exactly 0, its text "Off").
     static constexpr float dryOffDb = -47.9f;
 
+    // The pitch-wheel value that bends nothing.
+    static constexpr int32_t wheelCentre = 8192;
+
     // Applies a parameter record: tracker mode and sensitivities, synthesiser voices and the gain
     // targets (the gains glide there).
     void updateParameters (const Parameters& p);
@@ -65,6 +68,10 @@ public:
     bool mpeSetupPending = true;
     std::array<int32_t, 17> memberChannelNote {};
     std::array<int32_t, 128> noteChannel {};
+    // The last pitch-wheel value sent on channel 1 (centred at first). The synthesiser and any
+    // instrument behind the host keep a channel's wheel until the next wheel message, and without
+    // MPE every note shares channel 1: a bend left there must be undone before the next note.
+    int32_t channelOneWheel = wheelCentre;
     PitchTracker tracker;
     PolySynth synth;
     juce::AudioBuffer<float> monoBuffer;
@@ -79,5 +86,7 @@ public:
 
 private:
     void addMessage (int status, int data1, int data2, int samplePosition);
+    // A pitch-wheel message (value 0 to 16383) on a channel 1 to 16.
+    void addWheel (int channel, int32_t value, int samplePosition);
 };
 } // namespace DSP::Core

@@ -1,86 +1,9 @@
 #include "PluginProcessor.h"
 
-#include "ParameterIds.h"
-#include "ParameterText.h"
 #include "StateBlock.h"
 #include "editor/PluginEditor.h"
 
 #include <algorithm>
-#include <cmath>
-
-namespace
-{
-const juce::Identifier stateSchemaVersionProperty { "stateSchemaVersion" };
-constexpr int stateSchemaVersion = 3;
-
-juce::ParameterID parameterId (const char* id)
-{
-    return { id, ParameterIds::versionHint };
-}
-
-std::unique_ptr<juce::AudioParameterFloat> makeFloat (const char* id,
-                                                      const juce::String& name,
-                                                      float minimum,
-                                                      float maximum,
-                                                      float step,
-                                                      float defaultValue,
-                                                      juce::String (*toText) (float, int),
-                                                      float (*fromText) (const juce::String&))
-{
-    return std::make_unique<juce::AudioParameterFloat> (parameterId (id),
-                                                        name,
-                                                        juce::NormalisableRange<float> (minimum, maximum, step),
-                                                        defaultValue,
-                                                        juce::AudioParameterFloatAttributes()
-                                                            .withStringFromValueFunction (toText)
-                                                            .withValueFromStringFunction (fromText));
-}
-
-float rawValue (const juce::AudioProcessorValueTreeState& apvts, const char* id)
-{
-    return apvts.getRawParameterValue (id)->load();
-}
-
-// Makes a loaded tree bind to the parameters the way the state block promises:
-// - a parameter whose child is missing keeps its current value (the framework would reset it to
-//   its default), through a child appended with that value, in ascending ID order as the
-//   framework appends them;
-// - a value that is not a number (only a corrupted block holds one) counts as missing, so the
-//   parameter takes its default instead of a NaN that would reach the audio.
-void bindLoadedTree (juce::ValueTree& tree, const juce::AudioProcessorValueTreeState& apvts)
-{
-    static const juce::Identifier idProperty { "id" }, valueProperty { "value" }, paramType { "PARAM" };
-
-    juce::StringArray missing;
-
-    for (const auto* id : ParameterIds::all)
-    {
-        auto child = tree.getChildWithProperty (idProperty, juce::String (id));
-
-        if (! child.isValid())
-        {
-            missing.add (id);
-            continue;
-        }
-
-        if (const auto* value = child.getPropertyPointer (valueProperty); value != nullptr && std::isnan (static_cast<double> (*value)))
-        {
-            const auto* parameter = apvts.getParameter (id);
-            child.setProperty (valueProperty, parameter->convertFrom0to1 (parameter->getDefaultValue()), nullptr);
-        }
-    }
-
-    missing.sort (false);
-
-    for (const auto& id : missing)
-    {
-        juce::ValueTree child (paramType);
-        child.setProperty (idProperty, id, nullptr);
-        child.setProperty (valueProperty, rawValue (apvts, id.toRawUTF8()), nullptr);
-        tree.appendChild (child, nullptr);
-    }
-}
-} // namespace
 
 PluginProcessor::PluginProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -96,72 +19,6 @@ PluginProcessor::PluginProcessor()
 }
 
 PluginProcessor::~PluginProcessor() = default;
-
-juce::AudioProcessorValueTreeState::ParameterLayout PluginProcessor::createParameterLayout()
-{
-    using namespace ParameterIds;
-    using namespace ParameterText;
-
-    juce::AudioProcessorValueTreeState::ParameterLayout layout;
-
-    layout.add (std::make_unique<juce::AudioParameterChoice> (parameterId (TRACK_MODE),
-                                                              "Tracking Mode",
-                                                              juce::StringArray { "Fast", "Normal", "Accurate" },
-                                                              1));
-    layout.add (makeFloat (SENSITIVITY, "Sensitivity", 0.0f, 100.0f, 1.0f, 50.0f, percentText, parseValue));
-    layout.add (makeFloat (VELOCITY_SENS, "Velocity Sensitivity", 0.0f, 100.0f, 1.0f, 80.0f, percentText, parseValue));
-    layout.add (makeFloat (INPUT_GAIN, "Input Gain", -24.0f, 24.0f, 0.1f, 0.0f, decibelText, parseValue));
-    layout.add (std::make_unique<juce::AudioParameterBool> (parameterId (MIDI_OUT), "MIDI Out", true));
-    layout.add (std::make_unique<juce::AudioParameterBool> (parameterId (MPE_ENABLE), "MPE", true));
-    layout.add (std::make_unique<juce::AudioParameterChoice> (parameterId (BEND_RANGE),
-                                                              "Bend Range",
-                                                              juce::StringArray { "+/-2 st", "+/-12 st", "+/-24 st", "+/-48 st" },
-                                                              1));
-    layout.add (std::make_unique<juce::AudioParameterBool> (parameterId (SYNTH_ENABLE), "Synth", true));
-    layout.add (std::make_unique<juce::AudioParameterChoice> (parameterId (SYNTH_WAVE),
-                                                              "Synth Wave",
-                                                              juce::StringArray { "Sine", "Saw", "Square" },
-                                                              1));
-    layout.add (makeFloat (SYNTH_GAIN, "Synth Level", -48.0f, 6.0f, 0.1f, -6.0f, decibelText, parseValue));
-    layout.add (makeFloat (DRY_GAIN, "Dry Level", -48.0f, 6.0f, 0.1f, -48.0f, levelText, parseLevel));
-    layout.add (makeFloat (OUTPUT_GAIN, "Output Gain", -48.0f, 12.0f, 0.1f, 0.0f, decibelText, parseValue));
-    layout.add (std::make_unique<juce::AudioParameterBool> (parameterId (BYPASS), "Bypass", false));
-
-    return layout;
-}
-
-float PluginProcessor::valueOf (const char* id) const noexcept
-{
-    // The identifiers are single constants, so the lookup compares pointers.
-    for (size_t i = 0; i < values.size(); ++i)
-        if (ParameterIds::all[i] == id)
-            return values[i]->load();
-
-    jassertfalse;
-    return 0.0f;
-}
-
-DSP::Core::SoothgageEngine::Parameters PluginProcessor::readParameters() const
-{
-    using namespace ParameterIds;
-    static constexpr int32_t bendRanges[] = { 2, 12, 24, 48 };
-
-    DSP::Core::SoothgageEngine::Parameters p;
-    p.trackMode = static_cast<int32_t> (valueOf (TRACK_MODE));
-    p.sensitivity = valueOf (SENSITIVITY) * 0.01f;
-    p.velocitySens = valueOf (VELOCITY_SENS) * 0.01f;
-    p.inputGainDb = valueOf (INPUT_GAIN);
-    p.synthWave = static_cast<int32_t> (valueOf (SYNTH_WAVE));
-    p.synthGainDb = valueOf (SYNTH_GAIN);
-    p.dryGainDb = valueOf (DRY_GAIN);
-    p.outputGainDb = valueOf (OUTPUT_GAIN);
-    p.synthEnable = valueOf (SYNTH_ENABLE) > 0.5f;
-    p.midiOut = valueOf (MIDI_OUT) > 0.5f;
-    p.mpeEnable = valueOf (MPE_ENABLE) > 0.5f;
-    p.bendRange = bendRanges[juce::jlimit (0, 3, static_cast<int> (valueOf (BEND_RANGE)))];
-    p.bypass = valueOf (BYPASS) > 0.5f;
-    return p;
-}
 
 const juce::String PluginProcessor::getName() const
 {
@@ -403,23 +260,23 @@ void PluginProcessor::changeProgramName (int, const juce::String&)
 
 void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    auto state = presetManager->copyState();
-    state.setProperty (stateSchemaVersionProperty, stateSchemaVersion, nullptr);
-
-    if (const auto xml = state.createXml())
-        StateBlock::write (*xml, destData);
+    StateBlock::save (presetManager->copyState(), destData);
 }
 
 void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = StateBlock::read (data, sizeInBytes);
+    loadStateBlock (data, sizeInBytes);
+}
 
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
-        return;
+bool PluginProcessor::loadStateBlock (const void* data, int sizeInBytes)
+{
+    const auto tree = StateBlock::load (data, sizeInBytes, apvts);
 
-    auto tree = juce::ValueTree::fromXml (*xml);
-    bindLoadedTree (tree, apvts);
+    if (! tree.isValid())
+        return false;
+
     presetManager->replaceState (tree);
+    return true;
 }
 
 bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -2,6 +2,7 @@
 
 #include "ParameterIds.h"
 #include "dsp/SoothgageEngine.h"
+#include "processor/StateBlockLoader.h"
 #include "service/PresetManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -13,7 +14,8 @@
 
 // The one audio processor of every deliverable: owns the parameter tree, the preset manager and
 // the signal engine, in that order of construction.
-class PluginProcessor final : public juce::AudioProcessor
+class PluginProcessor final : public juce::AudioProcessor,
+                              public StateBlockLoader
 {
 public:
     PluginProcessor();
@@ -45,6 +47,7 @@ public:
 
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+    bool loadStateBlock (const void* data, int sizeInBytes) override;
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 

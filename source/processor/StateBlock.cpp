@@ -1,88 +1,107 @@
 #include "StateBlock.h"
 
+#include "ParameterIds.h"
+#include "ParameterText.h"
+#include "ParameterValues.h"
+#include "WellFormedUtf8.h"
+#include "XmlParserWalk.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 namespace StateBlock
 {
 namespace
 {
-    // The framework's XML parser recurses once per nested element and expands DTD entities
-    // recursively, so hostile text could exhaust the stack. Depth can never exceed the number of
-    // element openings, which is what this counts: a '<' that starts neither a closing tag, a
-    // comment or declaration ("<!") nor a processing instruction ("<?"). Counting rather than
-    // tracking depth cannot be fooled by closing tags hidden in attribute values or comments.
-    bool isSafeToParse (const char* text, size_t length)
+    // A DOCTYPE lets the framework's XML parser expand entities recursively: never parsed.
+    bool containsDoctype (const char* text, size_t length)
     {
         static constexpr char doctype[] = "<!DOCTYPE";
         static constexpr size_t doctypeLength = sizeof (doctype) - 1;
 
-        int openings = 0;
+        for (size_t i = 0; i + doctypeLength <= length; ++i)
+            if (text[i] == '<' && std::memcmp (text + i, doctype, doctypeLength) == 0)
+                return true;
 
-        for (size_t i = 0; i < length; ++i)
-        {
-            if (text[i] != '<')
-                continue;
-
-            if (i + doctypeLength <= length && std::memcmp (text + i, doctype, doctypeLength) == 0)
-                return false;
-
-            const auto next = i + 1 < length ? text[i + 1] : '\0';
-
-            if (next != '/' && next != '!' && next != '?' && ++openings > maximumElements)
-                return false;
-        }
-
-        return true;
+        return false;
     }
 
-    // The framework's UTF-8 decoder trusts lead bytes: an ill-formed sequence makes its XML parser
-    // step over the string's terminator and read past its buffer. Only well-formed UTF-8 (which
-    // is all the framework ever writes) goes to the parser.
-    bool isWellFormedUtf8 (const juce::uint8* text, size_t length)
+    // XML allows an attribute once per element. The framework's parser keeps a repeated one, its
+    // value tree then answers with the first and writes the last, so a block with repeats would
+    // not load back as it was loaded.
+    bool repeatsAProperty (const juce::ValueTree& tree)
     {
-        size_t i = 0;
+        std::vector<const void*> names; // identifiers are pooled: one name, one address
+        names.reserve (static_cast<size_t> (tree.getNumProperties()));
 
-        while (i < length)
+        for (int i = 0; i < tree.getNumProperties(); ++i)
+            names.push_back (tree.getPropertyName (i).getCharPointer().getAddress());
+
+        std::sort (names.begin(), names.end());
+
+        if (std::adjacent_find (names.begin(), names.end()) != names.end())
+            return true;
+
+        for (const auto& child : tree)
+            if (repeatsAProperty (child))
+                return true;
+
+        return false;
+    }
+
+    // Makes a loaded tree bind to the parameters the way the state block promises:
+    // - a parameter without a child keeps its current value (the framework would reset it to its
+    //   default), through a child appended with that value, in ascending ID order as the
+    //   framework appends them;
+    // - a value that is not a number (only a corrupted block holds one) counts as missing, so the
+    //   parameter takes its default instead of a NaN that would reach the audio; so does one that
+    //   the framework cannot read (an overlong exponent). Every child with a parameter's ID is
+    //   looked at: the framework binds each parameter to the last of them.
+    void bindLoadedTree (juce::ValueTree& tree, const juce::AudioProcessorValueTreeState& apvts)
+    {
+        static const juce::Identifier idProperty { "id" }, valueProperty { "value" }, paramType { "PARAM" };
+
+        std::array<bool, std::size (ParameterIds::all)> found {};
+
+        for (auto child : tree)
         {
-            const auto lead = text[i];
+            const auto* idValue = child.getPropertyPointer (idProperty);
 
-            if (lead < 0x80)
-            {
-                ++i;
+            if (idValue == nullptr)
                 continue;
-            }
 
-            size_t extra = 0;
-            juce::uint8 low = 0x80, high = 0xbf; // the allowed range of the first continuation byte
+            const auto id = idValue->toString();
+            const auto known = std::find_if (std::begin (ParameterIds::all), std::end (ParameterIds::all), [&] (const char* k) { return id == k; });
 
-            if (lead >= 0xc2 && lead <= 0xdf)
-                extra = 1;
-            else if (lead >= 0xe0 && lead <= 0xef)
-            {
-                extra = 2;
-                low = lead == 0xe0 ? 0xa0 : 0x80; // no overlong forms
-                high = lead == 0xed ? 0x9f : 0xbf; // no surrogates
-            }
-            else if (lead >= 0xf0 && lead <= 0xf4)
-            {
-                extra = 3;
-                low = lead == 0xf0 ? 0x90 : 0x80;
-                high = lead == 0xf4 ? 0x8f : 0xbf; // nothing above U+10FFFF
-            }
-            else
-                return false;
+            if (known == std::end (ParameterIds::all))
+                continue;
 
-            if (length - i <= extra || text[i + 1] < low || text[i + 1] > high)
-                return false;
+            found[static_cast<size_t> (known - std::begin (ParameterIds::all))] = true;
+            const auto* value = child.getPropertyPointer (valueProperty);
 
-            for (size_t k = 2; k <= extra; ++k)
-                if ((text[i + k] & 0xc0) != 0x80)
-                    return false;
-
-            i += extra + 1;
+            if (value != nullptr && (ParameterText::hasOverlongExponent (value->toString()) || std::isnan (static_cast<double> (*value))))
+                child.setProperty (valueProperty, ParameterValues::defaultOf (*apvts.getParameter (*known)), nullptr);
         }
 
-        return true;
+        juce::StringArray missing;
+
+        for (size_t k = 0; k < found.size(); ++k)
+            if (! found[k])
+                missing.add (ParameterIds::all[k]);
+
+        missing.sort (false);
+
+        for (const auto& id : missing)
+        {
+            juce::ValueTree child (paramType);
+            child.setProperty (idProperty, id, nullptr);
+            child.setProperty (valueProperty, ParameterValues::currentOf (apvts, id.toRawUTF8()), nullptr);
+            tree.appendChild (child, nullptr);
+        }
     }
 } // namespace
 
@@ -102,6 +121,14 @@ void write (const juce::XmlElement& element, juce::MemoryBlock& block)
 
     for (int i = 0; i < 4; ++i)
         lengthField[i] = static_cast<juce::uint8> (textLength >> (8 * i));
+}
+
+void save (juce::ValueTree state, juce::MemoryBlock& block)
+{
+    state.setProperty (schemaVersionProperty, schemaVersion, nullptr);
+
+    if (const auto xml = state.createXml())
+        write (*xml, block);
 }
 
 std::unique_ptr<juce::XmlElement> read (const void* data, int size)
@@ -127,9 +154,30 @@ std::unique_ptr<juce::XmlElement> read (const void* data, int size)
 
     const auto* chars = reinterpret_cast<const char*> (bytes + headerSize);
 
-    if (! isWellFormedUtf8 (bytes + headerSize, textLength) || ! isSafeToParse (chars, textLength))
+    if (! isWellFormedUtf8 (bytes + headerSize, textLength) || containsDoctype (chars, textLength))
         return {};
 
-    return juce::parseXML (juce::String::fromUTF8 (chars, static_cast<int> (textLength)));
+    const auto text = juce::String::fromUTF8 (chars, static_cast<int> (textLength));
+
+    if (! XmlParserWalk (text.getCharPointer()).isSafe (maximumDepth))
+        return {};
+
+    return juce::parseXML (text);
+}
+
+juce::ValueTree load (const void* data, int size, const juce::AudioProcessorValueTreeState& parameters)
+{
+    const auto xml = read (data, size);
+
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
+        return {};
+
+    auto tree = juce::ValueTree::fromXml (*xml);
+
+    if (repeatsAProperty (tree))
+        return {};
+
+    bindLoadedTree (tree, parameters);
+    return tree;
 }
 } // namespace StateBlock

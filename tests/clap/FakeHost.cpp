@@ -4,7 +4,8 @@
 #include <cstring>
 
 FakeHost::FakeHost()
-    : host { CLAP_VERSION_INIT, this, "Fake host", "Soothgage tests", "", "1.0", getExtension, noOp, noOp, requestCallback }
+    : host { CLAP_VERSION_INIT, this,           "Fake host",    "Soothgage tests", "",
+             "1.0",             getExtension, requestRestart, requestProcess,    requestCallback }
 {
     offer (CLAP_EXT_LOG, &log);
     offer (CLAP_EXT_THREAD_CHECK, &threadCheck);
@@ -69,6 +70,216 @@ void FakeHost::clearLog()
 {
     const std::lock_guard<std::mutex> lock (logLock);
     entries.clear();
+}
+
+void FakeHost::note (std::string call)
+{
+    const std::lock_guard<std::mutex> lock (logLock);
+    journal.push_back (std::move (call));
+}
+
+std::vector<std::string> FakeHost::calls() const
+{
+    const std::lock_guard<std::mutex> lock (logLock);
+    return journal;
+}
+
+void FakeHost::clearCalls()
+{
+    const std::lock_guard<std::mutex> lock (logLock);
+    journal.clear();
+}
+
+int FakeHost::countCalls (const std::string& prefix) const
+{
+    const auto all = calls();
+    return static_cast<int> (std::count_if (all.begin(), all.end(), [&prefix] (const std::string& call) {
+        return call.compare (0, prefix.size(), prefix) == 0;
+    }));
+}
+
+std::map<clap_id, uint32_t> FakeHost::timers() const
+{
+    const std::lock_guard<std::mutex> lock (logLock);
+    return liveTimers;
+}
+
+std::map<int, clap_posix_fd_flags> FakeHost::fds() const
+{
+    const std::lock_guard<std::mutex> lock (logLock);
+    return liveFds;
+}
+
+bool FakeHost::registerTimer (const clap_host* record, uint32_t periodMs, clap_id* id)
+{
+    auto& self = from (record);
+    const std::lock_guard<std::mutex> lock (self.logLock);
+    self.journal.push_back ("register_timer " + std::to_string (periodMs));
+    *id = self.nextTimerId++;
+    self.liveTimers[*id] = periodMs;
+    return true;
+}
+
+bool FakeHost::unregisterTimer (const clap_host* record, clap_id id)
+{
+    auto& self = from (record);
+    const std::lock_guard<std::mutex> lock (self.logLock);
+    self.journal.push_back ("unregister_timer " + std::to_string (id));
+    return self.liveTimers.erase (id) != 0;
+}
+
+bool FakeHost::registerFd (const clap_host* record, int fd, clap_posix_fd_flags flags)
+{
+    auto& self = from (record);
+    const std::lock_guard<std::mutex> lock (self.logLock);
+    self.journal.push_back ("register_fd " + std::to_string (fd) + " " + std::to_string (flags));
+    return self.liveFds.emplace (fd, flags).second;
+}
+
+bool FakeHost::modifyFd (const clap_host* record, int fd, clap_posix_fd_flags flags)
+{
+    auto& self = from (record);
+    const std::lock_guard<std::mutex> lock (self.logLock);
+    self.journal.push_back ("modify_fd " + std::to_string (fd) + " " + std::to_string (flags));
+    const auto found = self.liveFds.find (fd);
+
+    if (found == self.liveFds.end())
+        return false;
+
+    found->second = flags;
+    return true;
+}
+
+bool FakeHost::unregisterFd (const clap_host* record, int fd)
+{
+    auto& self = from (record);
+    const std::lock_guard<std::mutex> lock (self.logLock);
+    self.journal.push_back ("unregister_fd " + std::to_string (fd));
+    return self.liveFds.erase (fd) != 0;
+}
+
+void FakeHost::rescanParams (const clap_host* record, clap_param_rescan_flags flags)
+{
+    from (record).note ("rescan " + std::to_string (flags));
+}
+
+void FakeHost::clearParam (const clap_host* record, clap_id id, clap_param_clear_flags flags)
+{
+    from (record).note ("clear " + std::to_string (id) + " " + std::to_string (flags));
+}
+
+bool FakeHost::getTrackInfo (const clap_host* record, clap_track_info* info)
+{
+    auto& self = from (record);
+    self.note ("track_info.get");
+
+    if (! self.trackInfoAnswer.has_value())
+        return false;
+
+    *info = *self.trackInfoAnswer;
+    return true;
+}
+
+bool FakeHost::requestResize (const clap_host* record, uint32_t width, uint32_t height)
+{
+    auto& self = from (record);
+    self.note ("request_resize " + std::to_string (width) + " " + std::to_string (height));
+
+    if (self.onRequestResize)
+        self.onRequestResize (width, height);
+
+    return true;
+}
+
+namespace
+{
+std::string targetText (const clap_context_menu_target* target)
+{
+    return target != nullptr ? std::to_string (target->kind) + " " + std::to_string (target->id) : "(null)";
+}
+} // namespace
+
+bool FakeHost::populateMenu (const clap_host* record,
+                             const clap_context_menu_target* target,
+                             const clap_context_menu_builder* builder)
+{
+    auto& self = from (record);
+    self.note ("context_menu.populate " + targetText (target));
+
+    for (const auto& item : self.menuItems)
+    {
+        if (! builder->supports (builder, item.kind))
+            continue;
+
+        const auto label = item.label.c_str();
+        const clap_context_menu_entry entry { label, item.enabled, item.action };
+        const clap_context_menu_check_entry checkEntry { label, item.enabled, item.checked, item.action };
+        const clap_context_menu_submenu submenu { label, item.enabled };
+        const clap_context_menu_item_title title { label, item.enabled };
+        const void* data = nullptr;
+
+        switch (item.kind)
+        {
+            case CLAP_CONTEXT_MENU_ITEM_ENTRY: data = &entry; break;
+            case CLAP_CONTEXT_MENU_ITEM_CHECK_ENTRY: data = &checkEntry; break;
+            case CLAP_CONTEXT_MENU_ITEM_BEGIN_SUBMENU: data = &submenu; break;
+            case CLAP_CONTEXT_MENU_ITEM_TITLE: data = &title; break;
+            default: break;
+        }
+
+        builder->add_item (builder, item.kind, item.nullRecord ? nullptr : data);
+    }
+
+    return true;
+}
+
+bool FakeHost::performMenu (const clap_host* record, const clap_context_menu_target* target, clap_id action)
+{
+    from (record).note ("context_menu.perform " + targetText (target) + " " + std::to_string (action));
+    return true;
+}
+
+bool FakeHost::canPopupMenu (const clap_host* record)
+{
+    auto& self = from (record);
+    self.note ("context_menu.can_popup");
+    return self.canPopup;
+}
+
+bool FakeHost::popupMenu (const clap_host* record, const clap_context_menu_target* target, int32_t screen, int32_t x, int32_t y)
+{
+    from (record).note ("context_menu.popup " + targetText (target) + " " + std::to_string (screen) + " "
+                        + std::to_string (x) + " " + std::to_string (y));
+    return true;
+}
+
+void FakeHost::suggestPage (const clap_host* record, clap_id page)
+{
+    from (record).note ("remote_controls.suggest_page " + std::to_string (page));
+}
+
+namespace
+{
+std::string textOrNull (const char* text)
+{
+    return text != nullptr ? text : "(null)";
+}
+} // namespace
+
+void FakeHost::presetError (const clap_host* record,
+                            uint32_t kind,
+                            const char* location,
+                            const char* key,
+                            int32_t error,
+                            const char* message)
+{
+    from (record).note ("preset_load.on_error " + std::to_string (kind) + " " + textOrNull (location) + " "
+                        + textOrNull (key) + " " + std::to_string (error) + " " + textOrNull (message));
+}
+
+void FakeHost::presetLoaded (const clap_host* record, uint32_t kind, const char* location, const char* key)
+{
+    from (record).note ("preset_load.loaded " + std::to_string (kind) + " " + textOrNull (location) + " " + textOrNull (key));
 }
 
 FakeHost::Role FakeHost::roleOfThisThread() const

@@ -7,13 +7,15 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-// An in-process CLAP host for the plug-in base's tests. It offers whichever extension records a
-// test gives it (complete, partial or none), records what the plug-in logs, and answers the
-// thread questions as the test decides.
+// A CLAP host for the tests, written on our own declarations. It offers whichever extension records
+// a test gives it (complete, partial or none), records what the plug-in logs and every call the
+// plug-in makes into the host, and answers the thread questions as the test decides. The plug-in
+// may be a class of the test program or one loaded from a library (see ClapModule.h).
 class FakeHost final
 {
 public:
@@ -55,15 +57,15 @@ public:
     const clap_host_thread_check threadCheck { isMainThread, isAudioThread };
     const clap_host_timer_support timerSupport { registerTimer, unregisterTimer };
     const clap_host_posix_fd_support posixFdSupport { registerFd, modifyFd, unregisterFd };
-    const clap_host_latency latency { noOp };
-    const clap_host_params params { rescanParams, clearParam, noOp };
-    const clap_host_state state { noOp };
+    const clap_host_latency latency { latencyChanged };
+    const clap_host_params params { rescanParams, clearParam, requestFlush };
+    const clap_host_state state { markDirty };
     const clap_host_track_info trackInfo { getTrackInfo };
     const clap_host_gui gui { noOp, requestResize, answerFalse, answerFalse, closed };
-    const clap_host_context_menu contextMenu { populateMenu, performMenu, answerFalse, popupMenu };
-    const clap_host_note_name noteName { noOp };
-    const clap_host_remote_controls remoteControls { noOp, suggestPage };
-    const clap_host_voice_info voiceInfo { noOp };
+    const clap_host_context_menu contextMenu { populateMenu, performMenu, canPopupMenu, popupMenu };
+    const clap_host_note_name noteName { noteNamesChanged };
+    const clap_host_remote_controls remoteControls { remoteControlsChanged, suggestPage };
+    const clap_host_voice_info voiceInfo { voiceInfoChanged };
     const clap_host_preset_load presetLoad { presetError, presetLoaded };
 
     // What the plug-in logged through the host's log, in order. Any thread.
@@ -81,43 +83,87 @@ public:
     int callbackRequests() const { return requests.load(); }
     std::function<void()> onRequestCallback;
 
+    // Every other call the plug-in made into the host, one line each in the order made, any thread:
+    // "request_restart", "request_process", "register_timer <period>", "unregister_timer <id>",
+    // "register_fd <fd> <flags>", "modify_fd <fd> <flags>", "unregister_fd <fd>", "rescan <flags>",
+    // "clear <id> <flags>", "request_flush", "mark_dirty", "latency.changed", "track_info.get",
+    // "request_resize <width> <height>", "note_name.changed", "remote_controls.changed",
+    // "remote_controls.suggest_page <page>", "voice_info.changed",
+    // "preset_load.on_error <kind> <location> <key> <error> <message>",
+    // "preset_load.loaded <kind> <location> <key>" (a null text written as "(null)").
+    std::vector<std::string> calls() const;
+    void clearCalls();
+    // How many calls so far begin with this text.
+    int countCalls (const std::string& prefix) const;
+
+    // The timers registered and not unregistered (id to period in milliseconds), and the same for
+    // file descriptors (descriptor to flags). Timer ids count up from 1.
+    std::map<clap_id, uint32_t> timers() const;
+    std::map<int, clap_posix_fd_flags> fds() const;
+
+    // What track_info.get answers: false while empty.
+    std::optional<clap_track_info> trackInfoAnswer;
+
+    // Runs inside gui.request_resize (after it is recorded), as a host resizes its window there.
+    std::function<void (uint32_t width, uint32_t height)> onRequestResize;
+
+    // One item of the host's context menu, handed to the plug-in's builder as the record of its
+    // kind (label, enabled, checked and action as that record has them), or as a null record.
+    struct MenuItem
+    {
+        clap_context_menu_item_kind kind;
+        std::string label;
+        bool enabled = true;
+        bool checked = false;
+        clap_id action = 0;
+        bool nullRecord = false;
+    };
+
+    // What context_menu.populate adds to the builder, in order, each after asking the builder
+    // whether it supports the kind (and skipped when not); and what can_popup answers. The calls
+    // are recorded as "context_menu.populate <kind> <id>", "context_menu.perform <kind> <id>
+    // <action>", "context_menu.can_popup" and "context_menu.popup <kind> <id> <screen> <x> <y>".
+    std::vector<MenuItem> menuItems;
+    bool canPopup = false;
+
 private:
     static FakeHost& from (const clap_host* host) { return *static_cast<FakeHost*> (host->host_data); }
     Role roleOfThisThread() const;
 
+    void note (std::string call);
+
     static const void* CLAP_ABI getExtension (const clap_host*, const char* id);
     static void CLAP_ABI requestCallback (const clap_host*);
+    static void CLAP_ABI requestRestart (const clap_host* host) { from (host).note ("request_restart"); }
+    static void CLAP_ABI requestProcess (const clap_host* host) { from (host).note ("request_process"); }
+    static void CLAP_ABI requestFlush (const clap_host* host) { from (host).note ("request_flush"); }
+    static void CLAP_ABI markDirty (const clap_host* host) { from (host).note ("mark_dirty"); }
+    static void CLAP_ABI latencyChanged (const clap_host* host) { from (host).note ("latency.changed"); }
     static void CLAP_ABI noOp (const clap_host*) {}
     static bool CLAP_ABI answerFalse (const clap_host*) { return false; }
     static void CLAP_ABI logMessage (const clap_host*, clap_log_severity, const char*);
     static bool CLAP_ABI isMainThread (const clap_host*);
     static bool CLAP_ABI isAudioThread (const clap_host*);
-    static bool CLAP_ABI registerTimer (const clap_host*, uint32_t, clap_id* id)
-    {
-        *id = 1;
-        return true;
-    }
-    static bool CLAP_ABI unregisterTimer (const clap_host*, clap_id) { return true; }
-    static bool CLAP_ABI registerFd (const clap_host*, int, clap_posix_fd_flags) { return true; }
-    static bool CLAP_ABI modifyFd (const clap_host*, int, clap_posix_fd_flags) { return true; }
-    static bool CLAP_ABI unregisterFd (const clap_host*, int) { return true; }
-    static void CLAP_ABI rescanParams (const clap_host*, clap_param_rescan_flags) {}
-    static void CLAP_ABI clearParam (const clap_host*, clap_id, clap_param_clear_flags) {}
-    static bool CLAP_ABI getTrackInfo (const clap_host*, clap_track_info*) { return false; }
-    static bool CLAP_ABI requestResize (const clap_host*, uint32_t, uint32_t) { return true; }
+    static bool CLAP_ABI registerTimer (const clap_host*, uint32_t periodMs, clap_id* id);
+    static bool CLAP_ABI unregisterTimer (const clap_host*, clap_id id);
+    static bool CLAP_ABI registerFd (const clap_host*, int fd, clap_posix_fd_flags flags);
+    static bool CLAP_ABI modifyFd (const clap_host*, int fd, clap_posix_fd_flags flags);
+    static bool CLAP_ABI unregisterFd (const clap_host*, int fd);
+    static void CLAP_ABI rescanParams (const clap_host*, clap_param_rescan_flags flags);
+    static void CLAP_ABI clearParam (const clap_host*, clap_id id, clap_param_clear_flags flags);
+    static bool CLAP_ABI getTrackInfo (const clap_host*, clap_track_info* info);
+    static bool CLAP_ABI requestResize (const clap_host*, uint32_t width, uint32_t height);
     static void CLAP_ABI closed (const clap_host*, bool) {}
-    static bool CLAP_ABI populateMenu (const clap_host*, const clap_context_menu_target*, const clap_context_menu_builder*)
-    {
-        return true;
-    }
-    static bool CLAP_ABI performMenu (const clap_host*, const clap_context_menu_target*, clap_id) { return true; }
-    static bool CLAP_ABI popupMenu (const clap_host*, const clap_context_menu_target*, int32_t, int32_t, int32_t)
-    {
-        return true;
-    }
-    static void CLAP_ABI suggestPage (const clap_host*, clap_id) {}
-    static void CLAP_ABI presetError (const clap_host*, uint32_t, const char*, const char*, int32_t, const char*) {}
-    static void CLAP_ABI presetLoaded (const clap_host*, uint32_t, const char*, const char*) {}
+    static bool CLAP_ABI populateMenu (const clap_host*, const clap_context_menu_target*, const clap_context_menu_builder*);
+    static bool CLAP_ABI performMenu (const clap_host*, const clap_context_menu_target*, clap_id action);
+    static bool CLAP_ABI canPopupMenu (const clap_host*);
+    static bool CLAP_ABI popupMenu (const clap_host*, const clap_context_menu_target*, int32_t screen, int32_t x, int32_t y);
+    static void CLAP_ABI noteNamesChanged (const clap_host* host) { from (host).note ("note_name.changed"); }
+    static void CLAP_ABI remoteControlsChanged (const clap_host* host) { from (host).note ("remote_controls.changed"); }
+    static void CLAP_ABI voiceInfoChanged (const clap_host* host) { from (host).note ("voice_info.changed"); }
+    static void CLAP_ABI suggestPage (const clap_host*, clap_id page);
+    static void CLAP_ABI presetError (const clap_host*, uint32_t kind, const char* location, const char* key, int32_t error, const char* message);
+    static void CLAP_ABI presetLoaded (const clap_host*, uint32_t kind, const char* location, const char* key);
 
     clap_host host;
     std::map<std::string, const void*> offered;
@@ -130,7 +176,26 @@ private:
 
     mutable std::mutex logLock;
     std::vector<LogEntry> entries;
+    std::vector<std::string> journal;
+    std::map<clap_id, uint32_t> liveTimers;
+    std::map<int, clap_posix_fd_flags> liveFds;
+    clap_id nextTimerId = 1;
 };
+
+// A host's parameter value event for the start of a block, for any note, port, channel and key.
+inline clap_event_param_value paramValueEvent (clap_id id, double value, void* cookie = nullptr)
+{
+    clap_event_param_value event {};
+    event.header = { sizeof (event), 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0 };
+    event.param_id = id;
+    event.cookie = cookie;
+    event.note_id = -1;
+    event.port_index = -1;
+    event.channel = -1;
+    event.key = -1;
+    event.value = value;
+    return event;
+}
 
 // An event list the host hands in (input) or fills (output); keeps copies of the events.
 class EventList final
@@ -139,6 +204,7 @@ public:
     EventList();
 
     void push (const clap_event_header& event);
+    void clear() { events.clear(); }
     size_t size() const { return events.size(); }
     const clap_event_header& operator[] (size_t index) const;
 

@@ -1,92 +1,18 @@
 // Proves that processBlock allocates nothing in the steady state: every heap allocation of this
-// executable (operator new and the framework's own malloc calls alike) goes through the C
-// allocation functions below, which count the calls made on the audio thread while it processes.
+// executable is counted on the audio thread while it processes.
 
+#include "support/AllocationCounter.h"
 #include "support/ProcessorRig.h"
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cerrno>
 #include <cstddef>
+#include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <thread>
-
-extern "C"
-{
-void* __libc_malloc (size_t);
-void* __libc_calloc (size_t, size_t);
-void* __libc_realloc (void*, size_t);
-void* __libc_memalign (size_t, size_t);
-}
-
-namespace
-{
-thread_local bool counting = false;
-thread_local long allocations = 0;
-
-void noteAllocation()
-{
-    if (counting)
-        ++allocations;
-}
-
-// Counts the allocations made on this thread while it lives.
-class AllocationCount
-{
-public:
-    AllocationCount()
-    {
-        allocations = 0;
-        counting = true;
-    }
-
-    ~AllocationCount() { counting = false; }
-
-    long count() const { return allocations; }
-};
-} // namespace
-
-extern "C"
-{
-void* malloc (size_t size)
-{
-    noteAllocation();
-    return __libc_malloc (size);
-}
-
-void* calloc (size_t count, size_t size)
-{
-    noteAllocation();
-    return __libc_calloc (count, size);
-}
-
-void* realloc (void* pointer, size_t size)
-{
-    noteAllocation();
-    return __libc_realloc (pointer, size);
-}
-
-void* aligned_alloc (size_t alignment, size_t size)
-{
-    noteAllocation();
-    return __libc_memalign (alignment, size);
-}
-
-void* memalign (size_t alignment, size_t size)
-{
-    noteAllocation();
-    return __libc_memalign (alignment, size);
-}
-
-int posix_memalign (void** pointer, size_t alignment, size_t size)
-{
-    noteAllocation();
-    *pointer = __libc_memalign (alignment, size);
-    return *pointer != nullptr ? 0 : ENOMEM;
-}
-}
 
 namespace
 {
@@ -97,8 +23,11 @@ constexpr int blockSize = 512;
 TEST (Allocation, CounterSeesOperatorNewMallocAndTheFrameworksBuffers)
 {
     AllocationCount count;
-    delete new int (1);
-    free (malloc (16));
+    // Through volatile pointers, which the compiler may not optimise the pairs away for.
+    int* volatile number = new int (1);
+    delete number;
+    void* volatile block = malloc (16);
+    free (block);
     juce::MidiBuffer growing;
     growing.addEvent (juce::MidiMessage::noteOn (1, 60, 0.5f), 0);
     EXPECT_GE (count.count(), 3);
@@ -243,6 +172,36 @@ TEST (Allocation, ProcessBlockAllocatesNothingWhileOtherInstancesPrepare)
 
     EXPECT_EQ (allocated.load(), 0);
     EXPECT_GT (noteOns.load(), 0);
+}
+
+// Five-note chords that change every half second: the new notes start while the old ones are
+// still sounding or in their release, so the synthesiser runs out of its eight voices and steals.
+TEST (Allocation, StealingVoicesAllocatesNothing)
+{
+    constexpr double rate = 44100.0;
+    constexpr size_t chordLength = 22050;
+    const int chords[][5] = { { 45, 52, 57, 61, 64 }, { 47, 54, 59, 62, 66 }, { 43, 50, 55, 59, 67 }, { 48, 55, 60, 64, 69 },
+                              { 46, 53, 58, 62, 65 }, { 44, 51, 56, 60, 63 }, { 49, 56, 61, 65, 68 }, { 42, 49, 54, 58, 61 } };
+
+    std::vector<float> signal (std::size (chords) * chordLength, 0.0f);
+    for (size_t c = 0; c < std::size (chords); ++c)
+        for (const auto note : chords[c])
+            TestSignals::addTone (signal, rate, TestSignals::noteHz (note), 0.08f, 2, c * chordLength, chordLength);
+
+    ProcessorRig rig;
+    rig.prepare (rate, blockSize);
+    juce::MidiBuffer midi;
+    midi.ensureSize (8192);
+
+    for (const auto mode : { 1.0f, 0.0f })
+    {
+        rig.set ("TRACK_MODE", mode);
+        const auto& synth = rig.processor.engine.synth;
+        const auto stealsBefore = synth.getNumSteals();
+
+        EXPECT_EQ (process (rig, signal, midi).allocations, 0) << "mode " << mode;
+        EXPECT_GT (synth.getNumSteals() - stealsBefore, 0) << "mode " << mode << ": the chords must make the synthesiser steal";
+    }
 }
 
 TEST (Allocation, ModeChangeWhileNotesSoundAllocatesNothing)

@@ -33,17 +33,31 @@ std::vector<MidiEvent> withoutSetUp (const std::vector<MidiEvent>& events)
 
 // --- Gains ---------------------------------------------------------------------------------------
 
+// Known values of the glide toward 0.5 from 0.25, worked out in double precision for the time
+// constant in samples τ = rate × time: the coefficient 1 − e^(−1/τ), the gain after one sample,
+// and after n (≈ τ) and 10n samples 0.5 − 0.25 (1 − coefficient)^n, about 63 % and all but
+// 0.005 % of the way.
 struct SmootherCase
 {
     double rate;
     double timeMs;
+    float coefficient;
+    float afterOne;
+    int n;
+    float afterN;
+    float afterTenN;
 };
 
-class SmootherCoefficient : public testing::TestWithParam<SmootherCase>
+std::ostream& operator<< (std::ostream& os, const SmootherCase& c)
+{
+    return os << c.timeMs << " ms at " << c.rate << " Hz";
+}
+
+class SmootherGlide : public testing::TestWithParam<SmootherCase>
 {
 };
 
-TEST_P (SmootherCoefficient, IsOneMinusExpOfMinusOneOverTheTimeInSamples)
+TEST_P (SmootherGlide, ApproachesItsTargetWithTheTimeConstant)
 {
     const auto& c = GetParam();
     DSP::Core::GainSmoother smoother;
@@ -51,17 +65,26 @@ TEST_P (SmootherCoefficient, IsOneMinusExpOfMinusOneOverTheTimeInSamples)
     smoother.target = 0.5f;
     smoother.prepare (c.rate, c.timeMs);
 
-    const auto expected = static_cast<float> (1.0 - std::exp (-1.0 / (c.timeMs * 0.001 * c.rate)));
-    EXPECT_EQ (smoother.coeff, expected);
-    EXPECT_EQ (smoother.current, 0.25f);
+    EXPECT_NEAR (smoother.coeff, c.coefficient, 1.0e-6f * c.coefficient);
+    EXPECT_EQ (smoother.current, 0.25f) << "preparing keeps the gain";
 
-    EXPECT_EQ (smoother.next(), 0.25f + (0.5f - 0.25f) * expected);
+    EXPECT_NEAR (smoother.next(), c.afterOne, 1.0e-7f);
+
+    for (int i = 1; i < c.n; ++i)
+        smoother.next();
+    EXPECT_NEAR (smoother.current, c.afterN, 2.0e-6f);
+
+    for (int i = c.n; i < 10 * c.n; ++i)
+        smoother.next();
+    EXPECT_NEAR (smoother.current, c.afterTenN, 2.0e-6f);
 }
 
 INSTANTIATE_TEST_SUITE_P (Engine,
-                          SmootherCoefficient,
-                          testing::Values (SmootherCase { 44100.0, 1.0 }, SmootherCase { 44100.0, 5.0 }, SmootherCase { 96000.0, 1.0 },
-                                           SmootherCase { 96000.0, 5.0 }));
+                          SmootherGlide,
+                          testing::Values (SmootherCase { 44100.0, 1.0, 0.0224205747f, 0.255605144f, 44, 0.407821355f, 0.49998839f },
+                                           SmootherCase { 44100.0, 5.0, 0.00452487914f, 0.25113122f, 220, 0.407821355f, 0.49998839f },
+                                           SmootherCase { 96000.0, 1.0, 0.0103626011f, 0.25259065f, 96, 0.40803014f, 0.49998865f },
+                                           SmootherCase { 48000.0, 5.0, 0.00415799815f, 0.2510395f, 240, 0.40803014f, 0.49998865f }));
 
 class SmootherAtAnUnusableRate : public testing::TestWithParam<double>
 {
@@ -138,20 +161,25 @@ TEST_P (GainTarget, IsTenToTheDecibelsOverTwenty)
                         : id == "synth" ? engine.synthGain.target
                         : id == "input" ? engine.inputGain.target
                                         : engine.outputGain.target;
-    EXPECT_EQ (actual, c.expected);
+    if (c.expected == 0.0f)
+        EXPECT_EQ (actual, 0.0f);
+    else
+        EXPECT_NEAR (actual, c.expected, 1.0e-6f * c.expected);
     EXPECT_EQ (engine.dryGain.current, 0.0f);
 }
 
+// 10^(dB / 20), worked out in double precision: -47.8 dB is 0.00407380278, -6 dB 0.501187234,
+// 24 dB 15.8489319, -48 dB 0.00398107171.
 INSTANTIATE_TEST_SUITE_P (Engine,
                           GainTarget,
                           testing::Values (GainTargetCase { "dry", -48.0f, true, 0.0f },
                                            GainTargetCase { "dry", -47.9f, true, 0.0f },
-                                           GainTargetCase { "dry", -47.8f, true, std::pow (10.0f, 0.05f * -47.8f) },
+                                           GainTargetCase { "dry", -47.8f, true, 0.00407380278f },
                                            GainTargetCase { "dry", 0.0f, true, 1.0f },
-                                           GainTargetCase { "synth", -6.0f, true, std::pow (10.0f, -0.3f) },
+                                           GainTargetCase { "synth", -6.0f, true, 0.501187234f },
                                            GainTargetCase { "synth", 6.0f, false, 0.0f },
-                                           GainTargetCase { "input", 24.0f, true, std::pow (10.0f, 1.2f) },
-                                           GainTargetCase { "output", -48.0f, true, std::pow (10.0f, 0.05f * -48.0f) }));
+                                           GainTargetCase { "input", 24.0f, true, 15.8489319f },
+                                           GainTargetCase { "output", -48.0f, true, 0.00398107171f }));
 
 TEST (Engine, FirstBlockAfterPrepareGlidesFromThePreviouslyAppliedGains)
 {
@@ -161,26 +189,23 @@ TEST (Engine, FirstBlockAfterPrepareGlidesFromThePreviouslyAppliedGains)
     rig.set ("SYNTH_ENABLE", 0.0f);
     rig.prepare();
 
-    const auto& e = rig.processor.engine;
-    const auto dryCoeff = e.dryGain.coeff;
-    const auto outputCoeff = e.outputGain.coeff;
-    const auto outputTarget = std::pow (10.0f, 0.05f * -12.0f);
-
     // Never processed before: the default record's gains (dry off, output 0 dB) are the start.
+    // The first sample of 0.5 gets one step of each glide: the dry gain 0.00452487914 of the way
+    // from 0 to 1 (5 ms at 44.1 kHz), the output gain 0.0224205747 of the way from 1 to
+    // 0.251188643 (1 ms, -12 dB), 0.983211219; 0.5 × both is 0.00222445597. After 0.1 s the gains
+    // have arrived: 0.5 × 0.251188643 = 0.125594322.
     std::vector<float> dc (4410, 0.5f);
     std::vector<std::vector<float>> out;
     rig.runStereo (dc, 441, &out);
 
-    const auto firstDry = 0.0f + (1.0f - 0.0f) * dryCoeff;
-    const auto firstOutput = 1.0f + (outputTarget - 1.0f) * outputCoeff;
-    EXPECT_EQ (out[0][0], (0.5f * firstDry + 0.0f) * firstOutput);
-    EXPECT_NEAR (out[0].back(), 0.5f * outputTarget, 1.0e-5f);
+    EXPECT_NEAR (out[0][0], 0.00222445597f, 1.0e-6f * 0.00222445597f);
+    EXPECT_NEAR (out[0].back(), 0.125594322f, 1.0e-5f);
     EXPECT_EQ (out[0], out[1]);
 
     // Prepared again with unchanged parameters: the gains start where they were applied.
     rig.prepare();
     rig.runStereo (dc, 441, &out);
-    EXPECT_NEAR (out[0][0], 0.5f * outputTarget, 1.0e-6f);
+    EXPECT_NEAR (out[0][0], 0.125594322f, 1.0e-6f);
 }
 
 TEST (Engine, SwitchingTheSynthOnFadesInNotesAlreadySounding)
@@ -704,6 +729,46 @@ TEST_F (MidiConversion, WithoutMpeNotesGoToChannelOneAndBendsOnlyWhileOneNoteSou
     EXPECT_EQ (convert ({ off (64) }), (std::vector<MidiEvent> { { 20, 0x84, 64, 0 } }));
     EXPECT_EQ (engine.memberChannelNote[5], -1);
     EXPECT_TRUE (engine.mpeSetupPending);
+}
+
+// Without MPE every note shares channel 1, whose wheel stays where the last bend left it: a note
+// after a bent one must start with the wheel centred, and only then.
+TEST_F (MidiConversion, WithoutMpeANoteAfterABendStartsWithTheWheelCentred)
+{
+    auto p = engine.params;
+    p.mpeEnable = false;
+    engine.updateParameters (p);
+
+    const auto bend = [] (int note, float semitones) { return NoteEvent { NoteEvent::pitchBend, note, 0.0f, semitones, 7 }; };
+    using Events = std::vector<MidiEvent>;
+
+    EXPECT_EQ (convert ({ on (57, 5) }), (Events { { 5, 0x90, 57, 100 } })) << "nothing to undo before the first bend";
+    engine.tracker.slots[57].active = true;
+    EXPECT_EQ (convert ({ bend (57, 0.5f) }), (Events { { 7, 0xE0, 85, 66 } }));
+    engine.tracker.slots[57].active = false;
+
+    EXPECT_EQ (convert ({ off (57, 3), on (59, 9) }), (Events { { 3, 0x80, 57, 0 }, { 9, 0xE0, 0x00, 0x40 }, { 9, 0x90, 59, 100 } }));
+    EXPECT_EQ (convert ({ on (61, 4) }), (Events { { 4, 0x90, 61, 100 } })) << "the wheel is centred already";
+
+    // A bend back to the centre leaves nothing to undo; a bend that was dropped (two notes
+    // sounding) never moved the wheel.
+    engine.tracker.slots[59].active = true;
+    convert ({ bend (59, -1.0f), bend (59, 0.0f) });
+    EXPECT_EQ (convert ({ on (62, 4) }), (Events { { 4, 0x90, 62, 100 } }));
+    engine.tracker.slots[62].active = true;
+    EXPECT_TRUE (convert ({ bend (62, 2.0f) }).empty());
+    EXPECT_EQ (convert ({ on (64, 4) }), (Events { { 4, 0x90, 64, 100 } }));
+
+    // A bend left on channel 1 is still undone after MPE was on in between (its notes go to
+    // member channels and never centre channel 1).
+    engine.tracker.slots[62].active = false;
+    convert ({ bend (59, 1.0f) });
+    p.mpeEnable = true;
+    engine.updateParameters (p);
+    convert ({ on (66, 4) });
+    p.mpeEnable = false;
+    engine.updateParameters (p);
+    EXPECT_EQ (convert ({ on (67, 4) }), (Events { { 4, 0xE0, 0x00, 0x40 }, { 4, 0x90, 67, 100 } }));
 }
 
 struct WheelCase

@@ -398,6 +398,76 @@ TEST (PolySynth, NinthNoteStealsAVoiceThatRestartsFromSilence)
     EXPECT_NEAR (stolen->envelope.getNextSample(), 1.0f / 96.0f, 1e-6f) << "the attack must start from 0, not from the sustain";
 }
 
+// The framework's own synthesiser with the same voices and sound: the rule every steal must follow.
+class FrameworkStealing final : public juce::Synthesiser
+{
+public:
+    FrameworkStealing()
+    {
+        for (int i = 0; i < PolySynth::numVoices; ++i)
+            addVoice (new Voice());
+
+        addSound (new PolySynth::Sound());
+    }
+};
+
+// Random traffic that steals often: note-ons and note-offs over a few notes and channels (the same
+// note again, held and released notes), the sustain pedal (voices held without a key down) and
+// blocks of random length (release tails ending in between). After every block each voice of
+// PolySynth holds exactly what the same voice of the framework's synthesiser holds, and the two
+// render the same samples.
+TEST (PolySynth, StealsTheVoiceTheFrameworksRuleChooses)
+{
+    PolySynth ours;
+    FrameworkStealing reference;
+    juce::Synthesiser* const synths[] = { &ours, &reference };
+    for (auto* synth : synths)
+        synth->setCurrentPlaybackSampleRate (rate);
+
+    juce::Random random (8191);
+    juce::AudioBuffer<float> outputs[2] { { 2, 2048 }, { 2, 2048 } };
+
+    for (int block = 0; block < 3000; ++block)
+    {
+        juce::MidiBuffer midi;
+        for (auto events = random.nextInt (6); --events >= 0;)
+        {
+            const auto channel = 1 + random.nextInt (4);
+            const auto note = 48 + random.nextInt (14);
+            const auto kind = random.nextInt (20);
+            const auto message = kind < 11   ? MidiMessage::noteOn (channel, note, 0.1f + 0.9f * random.nextFloat())
+                                 : kind < 19 ? MidiMessage::noteOff (channel, note)
+                                             : MidiMessage::controllerEvent (channel, 64, random.nextBool() ? 127 : 0);
+            midi.addEvent (message, 0);
+        }
+
+        const auto length = 1 + random.nextInt (2048);
+        for (size_t k = 0; k < 2; ++k)
+        {
+            outputs[k].clear();
+            synths[k]->renderNextBlock (outputs[k], midi, 0, length);
+        }
+
+        for (int v = 0; v < PolySynth::numVoices; ++v)
+        {
+            const auto* a = ours.getVoice (v);
+            const auto* b = reference.getVoice (v);
+            ASSERT_EQ (a->getCurrentlyPlayingNote(), b->getCurrentlyPlayingNote()) << "block " << block << ", voice " << v;
+            ASSERT_EQ (a->isKeyDown(), b->isKeyDown()) << "block " << block << ", voice " << v;
+            for (int channel = 1; channel <= 4; ++channel)
+                ASSERT_EQ (a->isPlayingChannel (channel), b->isPlayingChannel (channel)) << "block " << block << ", voice " << v;
+            ASSERT_EQ (a->wasStartedBefore (*ours.getVoice ((v + 1) % PolySynth::numVoices)),
+                       b->wasStartedBefore (*reference.getVoice ((v + 1) % PolySynth::numVoices)));
+        }
+
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < length; ++i)
+                ASSERT_EQ (outputs[0].getSample (channel, i), outputs[1].getSample (channel, i)) << "block " << block << ", sample " << i;
+    }
+
+    EXPECT_GT (ours.getNumSteals(), 500);
+}
+
 // ------------------------------------------------------------------------------------------------
 struct BlepCase
 {

@@ -1,6 +1,7 @@
 // End to end through PluginProcessor::processBlock: a generated harmonic tone goes in at a fixed
 // block size, and the host's MIDI, the synthesiser's pitch and the mixed audio come out.
 
+#include "processor/ParameterIds.h"
 #include "support/ProcessorRig.h"
 #include "support/Signals.h"
 
@@ -20,6 +21,7 @@
 namespace
 {
 using namespace TestRig;
+using DSP::Core::SoothgageEngine;
 
 constexpr double sampleRate = 44100.0;
 
@@ -404,6 +406,41 @@ INSTANTIATE_TEST_SUITE_P (ProcessBlock,
                                            PitchCase { 2, 30.0, 0, false },
                                            PitchCase { 1, -40.0, 2, false }));
 
+// Without MPE both notes go out on channel 1. The first, a quarter tone sharp, is bent; the
+// second, in tune, must not inherit that bend: a centred wheel goes out right before its note-on,
+// and the synthesiser plays it at its pitch.
+TEST (ProcessBlock, WithoutMpeANoteAfterABentNoteIsNotBent)
+{
+    constexpr size_t second = 70560; // 1 s of the first note, 0.6 s of silence
+    std::vector<float> signal (second + 44100, 0.0f);
+    TestSignals::addTone (signal, sampleRate, 226.45, 0.3f, 1, 0, 44100);
+    TestSignals::addTone (signal, sampleRate, 220.0, 0.3f, 1, second, 44100);
+
+    ProcessorRig rig;
+    rig.set ("MPE_ENABLE", 0.0f);
+    rig.set ("SYNTH_WAVE", 0.0f);
+    rig.prepare (sampleRate, 512);
+    std::vector<std::vector<float>> out;
+    const auto events = rig.runStereo (signal, 512, &out);
+
+    const auto ons = noteOns (events);
+    ASSERT_EQ (ons.size(), 2u);
+    EXPECT_EQ (ons[1].status, 0x90);
+    const auto wheels = withStatus (between (events, 0, static_cast<size_t> (ons[1].position)), 0xE0);
+    ASSERT_FALSE (wheels.empty());
+    EXPECT_NE (wheels.back().data1 + (wheels.back().data2 << 7), 8192) << "the first note was left bent";
+
+    const auto atTheSecond = std::find (events.begin(), events.end(), ons[1]);
+    ASSERT_NE (atTheSecond, events.begin());
+    EXPECT_EQ (*(atTheSecond - 1), (MidiEvent { ons[1].position, 0xE0, 0x00, 0x40 }));
+
+    // Measured after the attack, while no further wheel message moves the pitch.
+    const auto from = static_cast<size_t> (ons[1].position) + 8820, to = second + 40000;
+    ASSERT_TRUE (between (withStatus (events, 0xE0), from, to).empty());
+    const auto measuredHz = zeroCrossingHz (out[0], from, to);
+    EXPECT_NEAR (centsBetween (measuredHz, TestSignals::noteHz (ons[1].data1)), 0.0, 0.1) << measuredHz << " Hz";
+}
+
 // --- Gains --------------------------------------------------------------------------------------
 
 struct MixCase
@@ -469,21 +506,20 @@ TEST_P (OutputMix, AppliesTheDrySynthAndOutputGains)
     }
 }
 
-float gainOf (float decibels)
-{
-    return std::pow (10.0f, 0.05f * decibels);
-}
+// 10^(dB / 20), worked out in double precision.
+constexpr float minus47_8dB = 0.00407380278f, minus12dB = 0.251188643f, minus6dB = 0.501187234f, plus6dB = 1.99526231f,
+                plus12dB = 3.98107171f;
 
 INSTANTIATE_TEST_SUITE_P (ProcessBlock,
                           OutputMix,
-                          testing::Values (MixCase { "Defaults", -48.0f, true, -6.0f, 0.0f, 0.0f, 0.0f, gainOf (-6.0f), 1.0f },
+                          testing::Values (MixCase { "Defaults", -48.0f, true, -6.0f, 0.0f, 0.0f, 0.0f, minus6dB, 1.0f },
                                            MixCase { "DryOffFromMinus47_9", -47.9f, true, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f },
-                                           MixCase { "DryJustAboveOff", -47.8f, true, 0.0f, 0.0f, 0.0f, gainOf (-47.8f), 1.0f, 1.0f },
+                                           MixCase { "DryJustAboveOff", -47.8f, true, 0.0f, 0.0f, 0.0f, minus47_8dB, 1.0f, 1.0f },
                                            MixCase { "DryAtUnityPassesTheInput", 0.0f, false, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 1.0f },
                                            MixCase { "InputGainIsNotInTheDryPath", 0.0f, false, 0.0f, 0.0f, 24.0f, 1.0f, 0.0f, 1.0f },
                                            MixCase { "SynthOffSilencesItsLevel", -48.0f, false, 6.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f },
-                                           MixCase { "OutputGainScalesBoth", 0.0f, true, 0.0f, -12.0f, 0.0f, 1.0f, 1.0f, gainOf (-12.0f) },
-                                           MixCase { "AllThree", -6.0f, true, 6.0f, 12.0f, 0.0f, gainOf (-6.0f), gainOf (6.0f), gainOf (12.0f) }),
+                                           MixCase { "OutputGainScalesBoth", 0.0f, true, 0.0f, -12.0f, 0.0f, 1.0f, 1.0f, minus12dB },
+                                           MixCase { "AllThree", -6.0f, true, 6.0f, 12.0f, 0.0f, minus6dB, plus6dB, plus12dB }),
                           [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 // Switching the synthesiser off while a note sounds glides its level to 0 through the 5 ms
@@ -501,7 +537,7 @@ TEST (ProcessBlock, SynthSwitchedOffFadesThroughItsSmoother)
 
     auto smoother = rig.processor.engine.synthGain;
     ASSERT_EQ (smoother.current, reference.processor.engine.synthGain.current);
-    ASSERT_NEAR (smoother.current, gainOf (-6.0f), 1.0e-6f);
+    ASSERT_NEAR (smoother.current, minus6dB, 1.0e-6f);
 
     rig.set ("SYNTH_ENABLE", 0.0f);
     std::vector<std::vector<float>> kept, faded;
@@ -577,4 +613,103 @@ TEST_P (NonFiniteInput, LeavesTheMidiTheSynthAndTheReadingsSound)
 INSTANTIATE_TEST_SUITE_P (ProcessBlock,
                           NonFiniteInput,
                           testing::Values (std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 1.0e30f));
+
+// --- Non-finite automation ----------------------------------------------------------------------
+
+enum class Arrival
+{
+    fromTheHost, // a normalised value, as a host's automation sets it
+    raw          // the plain value itself, as any wrapper could store it
+};
+
+struct AutomationCase
+{
+    const char* id;
+    Arrival arrival;
+};
+
+std::ostream& operator<< (std::ostream& os, const AutomationCase& c)
+{
+    return os << c.id << (c.arrival == Arrival::raw ? " (raw)" : " (from the host)");
+}
+
+std::vector<AutomationCase> automationCases()
+{
+    std::vector<AutomationCase> out;
+    for (const auto* id : ParameterIds::all)
+        for (const auto arrival : { Arrival::fromTheHost, Arrival::raw })
+            out.push_back ({ id, arrival });
+    return out;
+}
+
+bool sameRecord (const SoothgageEngine::Parameters& a, const SoothgageEngine::Parameters& b)
+{
+    return a.trackMode == b.trackMode && a.sensitivity == b.sensitivity && a.velocitySens == b.velocitySens && a.inputGainDb == b.inputGainDb
+           && a.synthWave == b.synthWave && a.synthGainDb == b.synthGainDb && a.dryGainDb == b.dryGainDb && a.outputGainDb == b.outputGainDb
+           && a.synthEnable == b.synthEnable && a.midiOut == b.midiOut && a.mpeEnable == b.mpeEnable && a.bendRange == b.bendRange
+           && a.bypass == b.bypass;
+}
+
+bool allFinite (const std::vector<std::vector<float>>& channels)
+{
+    for (const auto& channel : channels)
+        if (! std::all_of (channel.begin(), channel.end(), [] (float x) { return std::isfinite (x); }))
+            return false;
+    return true;
+}
+
+class NonFiniteAutomation : public testing::TestWithParam<AutomationCase>
+{
+};
+
+// A value that is not finite, whichever way it arrives, reads as the parameter's default while a
+// note sounds through the dry path and the synthesiser; once the value is valid again the output
+// goes on finite. (The sanitizer build also sees that no such value is converted to an integer.)
+TEST_P (NonFiniteAutomation, ReadsAsTheDefaultAndLeavesTheOutputFinite)
+{
+    const auto& c = GetParam();
+    const auto [head, tail] = phraseInTwo();
+    const std::vector<float> block (tail.begin(), tail.begin() + 512), rest (tail.begin() + 512, tail.end());
+
+    for (const auto value : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() })
+    {
+        SCOPED_TRACE (value);
+
+        ProcessorRig rig;
+        rig.set ("DRY_GAIN", 0.0f);
+        rig.prepare (sampleRate, 512);
+        rig.runStereo (head, 512);
+
+        auto* parameter = rig.processor.apvts.getParameter (c.id);
+        const auto before = parameter->getValue();
+
+        if (c.arrival == Arrival::fromTheHost)
+            parameter->setValueNotifyingHost (value);
+        else
+            rig.processor.apvts.getRawParameterValue (c.id)->store (value);
+
+        // The framework clamps an infinite normalised value into the range and snaps a choice's
+        // NaN to a choice; what is left not finite must read as the default.
+        const auto raw = rig.processor.apvts.getRawParameterValue (c.id)->load();
+        ProcessorRig expected;
+        expected.set ("DRY_GAIN", 0.0f);
+        expected.set (c.id, std::isfinite (raw) ? raw : parameter->convertFrom0to1 (parameter->getDefaultValue()));
+        EXPECT_TRUE (sameRecord (rig.processor.readParameters(), expected.processor.readParameters())) << "raw value " << raw;
+
+        std::vector<std::vector<float>> out;
+        rig.runStereo (block, 512, &out);
+        EXPECT_TRUE (allFinite (out)) << "while the value is not finite";
+
+        parameter->setValueNotifyingHost (before);
+        rig.runStereo (rest, 512, &out);
+        EXPECT_TRUE (allFinite (out)) << "once it is valid again";
+        EXPECT_GT (juce::FloatVectorOperations::findMaximum (out[0].data(), static_cast<int> (out[0].size())), 0.1f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (ProcessBlock,
+                          NonFiniteAutomation,
+                          testing::ValuesIn (automationCases()),
+                          [] (const auto& testInfo)
+                          { return std::string (testInfo.param.id) + (testInfo.param.arrival == Arrival::raw ? "_raw" : "_fromTheHost"); });
 } // namespace

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <limits>
 
 namespace
@@ -74,11 +73,20 @@ INSTANTIATE_TEST_SUITE_P (Parsers,
                                            ParseCase { parseValue, "  3.25dB", 3.25f },
                                            ParseCase { parseValue, "dB 3", 0.0f },
                                            ParseCase { parseValue, "", 0.0f },
-                                           // A NaN must never reach a parameter.
-                                           ParseCase { parseValue, "nan", 0.0f }));
-
-TEST (TextToValue, InfinityStaysInfiniteForTheRangeToClamp)
-{
-    EXPECT_TRUE (std::isinf (parseValue ("inf")));
-}
+                                           ParseCase { parseValue, "+4.5 dB", 4.5f },
+                                           ParseCase { parseValue, " -.5", -0.5f },
+                                           ParseCase { parseValue, "-", 0.0f },
+                                           ParseCase { parseValue, ". 5", 0.0f },
+                                           // Words are no numbers, not even the ones for infinity.
+                                           ParseCase { parseValue, "nan", 0.0f },
+                                           ParseCase { parseValue, "inf", 0.0f },
+                                           ParseCase { parseValue, "Inf dB", 0.0f },
+                                           ParseCase { parseValue, "infinite %", 0.0f },
+                                           ParseCase { parseValue, "INF", 0.0f },
+                                           ParseCase { parseValue, "-inf", 0.0f },
+                                           ParseCase { parseLevel, "inf", 0.0f },
+                                           // An exponent that would overflow the framework's reader.
+                                           ParseCase { parseValue, "5e99999999999", 0.0f },
+                                           ParseCase { parseValue, "5e-00000000000000000001", 5.0e-1f },
+                                           ParseCase { parseValue, "5e999999999", std::numeric_limits<float>::infinity() }));
 } // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <random>
 
 namespace
@@ -178,6 +179,18 @@ INSTANTIATE_TEST_SUITE_P (
                       return blockOfBytes (header.toStdString() + "<Parameters presetName=\"x\xf0\">"
                                       + R"(<PARAM id="OUTPUT_GAIN" value="1"/></Parameters>)");
                   } },
+        Refusal { "an attribute twice on one element",
+                  [] (const auto&) { return blockOf (header + R"(<Parameters presetName="A"><PARAM id="OUTPUT_GAIN" value="1" value="2"/></Parameters>)"); } },
+        Refusal { "an attribute in base64 of a negative size",
+                  [] (const auto&) { return blockOf (header + R"(<Parameters base64:presetName="-3.0"><PARAM id="OUTPUT_GAIN" value="1"/></Parameters>)"); } },
+        Refusal { "character reference cut off by the end of the text",
+                  [] (const auto&) { return blockOf (header + R"(<Parameters presetName="x"><PARAM id="OUTPUT_GAIN" value="1"/>&#x)"); } },
+        Refusal { "character reference in a value cut off by the end of the text",
+                  [] (const auto&) { return blockOf (header + R"(<Parameters presetName="&#x4)"); } },
+        Refusal { "processing instruction before text in an element",
+                  [] (const auto&) { return blockOf (header + R"(<Parameters presetName="x"><PARAM id="OUTPUT_GAIN" value="1"/><?pi?>text</Parameters>)"); } },
+        Refusal { "entity whose name is markup",
+                  [] (const auto&) { return blockOf (header + R"(<Parameters presetName=""><PARAM id="OUTPUT_GAIN" value="1"/>&<a><b>;</Parameters>)"); } },
         Refusal { "nesting deep enough to exhaust the stack",
                   [] (const auto&)
                   {
@@ -191,6 +204,90 @@ INSTANTIATE_TEST_SUITE_P (
         auto name = juce::String (testInfo.param.name).retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ");
         return name.replaceCharacter (' ', '_').toStdString();
     });
+
+// A document with the parameters and then `extra`, inside the root.
+juce::MemoryBlock blockWithExtra (const std::string& extra)
+{
+    return blockOfBytes (header.toStdString() + R"(<Parameters presetName="Kept"><PARAM id="OUTPUT_GAIN" value="-3.0"/>)" + extra
+                         + "</Parameters>");
+}
+
+std::string repeated (const std::string& text, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
+// Unknown children are kept and written back, however many there are.
+TEST (StateBlock, FlatBlockWithManyUnknownChildrenLoadsAndIsWrittenBack)
+{
+    PluginProcessor processor;
+    loadState (processor, blockWithExtra (repeated (R"(<Unknown a="1"/><Other>text</Other>)", 5000)));
+
+    EXPECT_EQ (plain (processor, ParameterIds::OUTPUT_GAIN), -3.0f);
+    const auto xml = juce::parseXML (textOf (saveState (processor)));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getNumChildElements(), 10000 + 13);
+    EXPECT_EQ (xml->getStringAttribute ("presetName"), "Kept");
+}
+
+// The root and its PARAM children are two levels; unknown children may nest up to the limit.
+TEST (StateBlock, NestingUpToTheLimitLoadsAndDeeperIsRefused)
+{
+    const auto nested = [] (int levels) { return repeated ("<a>", levels) + repeated ("</a>", levels); };
+
+    PluginProcessor processor;
+    loadState (processor, blockWithExtra (nested (StateBlock::maximumDepth - 1)));
+    EXPECT_EQ (plain (processor, ParameterIds::OUTPUT_GAIN), -3.0f);
+    EXPECT_TRUE (textOf (saveState (processor)).contains (juce::String (repeated ("<a>", StateBlock::maximumDepth - 2) + "<a/>")));
+
+    PluginProcessor refusing;
+    loadState (refusing, blockWithExtra (nested (StateBlock::maximumDepth)));
+    EXPECT_EQ (plain (refusing, ParameterIds::OUTPUT_GAIN), 0.0f);
+}
+
+struct DisguisedCase
+{
+    const char* name;
+    const char* opening; // an element's start with closing tags that close nothing
+    const char* closing; // what ends that element
+};
+
+std::ostream& operator<< (std::ostream& os, const DisguisedCase& c)
+{
+    return os << c.opening;
+}
+
+class DisguisedClosingTags : public testing::TestWithParam<DisguisedCase>
+{
+};
+
+// Closing tags that close nothing for the parser must not count: nesting one level too deep is
+// refused whatever text sits between the levels, and the same elements side by side load.
+TEST_P (DisguisedClosingTags, DoNotHideTheNesting)
+{
+    const auto& c = GetParam();
+
+    PluginProcessor nested;
+    loadState (nested, blockWithExtra (repeated (c.opening, StateBlock::maximumDepth) + repeated (c.closing, StateBlock::maximumDepth)));
+    EXPECT_EQ (plain (nested, ParameterIds::OUTPUT_GAIN), 0.0f);
+
+    PluginProcessor sideBySide;
+    loadState (sideBySide, blockWithExtra (repeated (std::string (c.opening) + c.closing, StateBlock::maximumDepth)));
+    EXPECT_EQ (plain (sideBySide, ParameterIds::OUTPUT_GAIN), -3.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P (StateBlock,
+                          DisguisedClosingTags,
+                          testing::Values (DisguisedCase { "InAnAttributeValue", R"(<a x="</a></a>">)", "</a>" },
+                                           DisguisedCase { "InAComment", "<a><!-- </a></a> -->", "</a>" },
+                                           DisguisedCase { "InACdataSection", "<a><![CDATA[</a></a>]]>", "</a>" },
+                                           DisguisedCase { "InAProcessingInstruction", "<a><? </a></a> ?>", "</a>" },
+                                           DisguisedCase { "InAnEntityName", "<a>&x </a></a>;", "</a>" },
+                                           DisguisedCase { "InAnEntityNameInAValue", R"(<a x="&y </a></a>;">)", "</a>" }),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 TEST (StateBlock, AcceptsLongLengthFieldMissingZeroByteAndLowerCaseRoot)
 {
@@ -257,6 +354,24 @@ TEST (StateBlock, LoadedDocumentKeepsItsOrderExtrasAndPresetName)
         << text;
     EXPECT_TRUE (text.contains (R"(<PARAM id="TRACK_MODE" value="0.0"/><Unknown id="SOMETHING" value="1"/>)")) << text;
     EXPECT_EQ (processor.readParameters().trackMode, 0);
+}
+
+// Blocks saved by this processor, kept as the fuzzer's seeds: each loads and saves back byte for
+// byte, so a change of the block's format shows here, and the seeds stay real blocks.
+TEST (StateBlock, SavedBlocksLoadAndSaveBackUnchanged)
+{
+    const auto seeds = juce::File (SOOTHGAGE_STATE_SEEDS_DIR).findChildFiles (juce::File::findFiles, false, "*.bin");
+    ASSERT_FALSE (seeds.isEmpty());
+
+    for (const auto& seed : seeds)
+    {
+        juce::MemoryBlock block;
+        ASSERT_TRUE (seed.loadFileAsData (block));
+
+        PluginProcessor processor;
+        loadState (processor, block);
+        EXPECT_EQ (saveState (processor), block) << seed.getFileName();
+    }
 }
 
 // Host state is untrusted. Feed many truncated and corrupted copies of real blocks: each must be
@@ -340,5 +455,16 @@ TEST (StateBlock, NonFiniteValuesNeverReachAParameter)
     EXPECT_EQ (plain (processor, ParameterIds::OUTPUT_GAIN), 0.0f);
     EXPECT_EQ (plain (processor, ParameterIds::INPUT_GAIN), 24.0f);
     EXPECT_EQ (plain (processor, ParameterIds::TRACK_MODE), 0.0f);
+
+    // The framework binds a parameter to the last child with its ID, of whatever type.
+    setPlain (processor, ParameterIds::DRY_GAIN, 3.0f);
+    loadState (processor, blockOf (header + R"(<Parameters presetName=""><PARAM id="DRY_GAIN" value="-12.0"/>)"
+                                            R"(<Other id="DRY_GAIN" value="nan"/></Parameters>)"));
+    EXPECT_EQ (plain (processor, ParameterIds::DRY_GAIN), -48.0f);
+
+    // An exponent that would overflow the framework's reader of numbers counts as missing too.
+    setPlain (processor, ParameterIds::SYNTH_GAIN, 3.0f);
+    loadState (processor, blockOf (header + R"(<Parameters presetName=""><PARAM id="SYNTH_GAIN" value="1e4000000000"/></Parameters>)"));
+    EXPECT_EQ (plain (processor, ParameterIds::SYNTH_GAIN), -6.0f);
 }
 } // namespace

@@ -103,6 +103,17 @@ TEST_F (OfflineRenderTest, ModeBlockSizeAndParametersComeFromTheCommandLine)
     EXPECT_NEAR (ons[0]->getTimeStamp(), (4 * 256 - 1) / 44100.0, 1.0e-3);
 }
 
+TEST_F (OfflineRenderTest, HelpPrintsTheUsageAndSucceeds)
+{
+    for (const auto& arguments : { juce::StringArray { "--help" }, juce::StringArray { "-h" },
+                                                juce::StringArray { "in.wav", "out.mid", "--help" } })
+    {
+        EXPECT_EQ (run (arguments), 0) << arguments.joinIntoString (" ");
+        EXPECT_EQ (output, OfflineRender::usage());
+        EXPECT_TRUE (errors.isEmpty()) << errors;
+    }
+}
+
 struct FailureCase
 {
     const char* name;

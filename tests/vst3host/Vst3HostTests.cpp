@@ -1,9 +1,14 @@
+#include "clap/ClapModule.h"
+#include "clap/ExpectedPlugin.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <thread>
+#include <vector>
 
 // The framework's own step of its message loop: dispatches one pending message, or returns false.
 namespace juce
@@ -105,6 +110,7 @@ TEST_F (Vst3Host, ProcessesBlocksAndRoundTripsItsState)
 
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
+    std::vector<std::array<int, 3>> sent; // the bytes of every MIDI message that came back
 
     for (int block = 0; block < 20; ++block)
     {
@@ -118,7 +124,27 @@ TEST_F (Vst3Host, ProcessesBlocksAndRoundTripsItsState)
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < buffer.getNumSamples(); ++i)
                 ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)));
+
+        for (const auto metadata : midi)
+            if (metadata.numBytes == 3)
+                sent.push_back ({ metadata.data[0], metadata.data[1], metadata.data[2] });
     }
+
+    // The A4 (440 Hz) comes back through the wrapper as MIDI: the MPE set-up (the lower zone with
+    // 15 member channels, the bend range of 12 semitones on the manager and the member channels),
+    // then note 69 on the first member channel after its centred wheel.
+    using Messages = std::vector<std::array<int, 3>>;
+    const Messages expected {
+        { 0xB0, 100, 6 }, { 0xB0, 101, 0 }, { 0xB0, 6, 15 }, { 0xB0, 38, 0 }, { 0xB0, 100, 0 }, { 0xB0, 101, 0 },
+        { 0xB0, 6, 12 },  { 0xB0, 38, 0 },  { 0xB1, 100, 0 }, { 0xB1, 101, 0 }, { 0xB1, 6, 12 }, { 0xB1, 38, 0 },
+        { 0xE1, 0x00, 0x40 },
+    };
+    ASSERT_GT (sent.size(), expected.size());
+    EXPECT_EQ (Messages (sent.begin(), sent.begin() + static_cast<std::ptrdiff_t> (expected.size())), expected);
+    const auto& noteOn = sent[expected.size()];
+    EXPECT_EQ (noteOn[0], 0x91);
+    EXPECT_EQ (noteOn[1], 69);
+    EXPECT_GT (noteOn[2], 0);
 
     instance->releaseResources();
 
@@ -150,8 +176,9 @@ struct HostState
             return;
 
         const auto length = static_cast<size_t> (juce::ByteOrder::littleEndianInt (static_cast<const char*> (stream.getData()) + 4));
-        plugin = juce::parseXML (juce::String::fromUTF8 (static_cast<const char*> (stream.getData()) + headerSize,
-                                                         static_cast<int> (std::min (length, stream.getSize() - headerSize))));
+        const auto textLength = std::min (length, stream.getSize() - headerSize);
+        plugin = juce::parseXML (juce::String::fromUTF8 (static_cast<const char*> (stream.getData()) + headerSize, static_cast<int> (textLength)));
+        pluginBlock = juce::MemoryBlock (stream.getData(), std::min (stream.getSize(), headerSize + textLength + 1));
     }
 
     // The host's block with the plug-in's element replaced by `plugin`.
@@ -165,11 +192,16 @@ struct HostState
         stream.writeInt (static_cast<int> (text.getDataSize()));
         stream.write (text.getData(), text.getDataSize());
         stream.writeByte (0);
+        return withPluginBlock (stream.getMemoryBlock());
+    }
 
+    // The host's block with the plug-in's block replaced by this one.
+    juce::MemoryBlock withPluginBlock (const juce::MemoryBlock& replacement) const
+    {
         auto copy = *head;
         auto* component = copy.getChildByName ("IComponent");
         component->deleteAllTextElements();
-        component->addTextElement (stream.getMemoryBlock().toBase64Encoding());
+        component->addTextElement (replacement.toBase64Encoding());
 
         juce::MemoryBlock block;
         juce::AudioProcessor::copyXmlToBinary (copy, block);
@@ -182,6 +214,8 @@ struct HostState
     }
 
     std::unique_ptr<juce::XmlElement> head, plugin;
+    // The plug-in's block as its component wrote it, without what the framework's wrapper adds after it.
+    juce::MemoryBlock pluginBlock;
 };
 
 // Runs `work` on a thread of its own, the way a host calls state from a thread of its choosing,
@@ -243,6 +277,57 @@ TEST_F (Vst3Host, KeepsTheNameAndValuesOfABlockLoadedOnAnotherThread)
 
     auto* outputGain = instance->getParameters()[11];
     EXPECT_EQ (outputGain->getText (outputGain->getValue(), 100), "-12.0 dB");
+}
+// The CLAP plug-in and the VST3 plug-in keep the one state block: each loads what the other saved
+// and saves it again to the byte.
+TEST_F (Vst3Host, StateBlocksPassBetweenTheClapAndTheVst3PluginUnchanged)
+{
+    ClapModule module { SOOTHGAGE_CLAP_BINARY };
+    FakeHost host;
+    host.offer (CLAP_EXT_PARAMS, &host.params);
+    ClapInstance clap { module.create (host, soothgageId) };
+    ASSERT_TRUE (clap && clap->init (clap.get()));
+    const auto& clapState = *clap.extension<clap_plugin_state> (CLAP_EXT_STATE);
+
+    const auto clapSave = [&clap, &clapState] {
+        MemoryStream stream;
+        EXPECT_TRUE (clapState.save (clap.get(), stream.output()));
+        return juce::MemoryBlock (stream.content().data(), stream.content().size());
+    };
+
+    const auto vst3Save = [this] {
+        juce::MemoryBlock hostBlock;
+        instance->getStateInformation (hostBlock);
+        return hostBlock;
+    };
+
+    // Saved by the CLAP plug-in, loaded by the VST3 plug-in.
+    EventList in, out;
+    in.push (paramValueEvent (parameterIdOf ("SENSITIVITY"), 0.25).header);
+    in.push (paramValueEvent (parameterIdOf ("OUTPUT_GAIN"), 0.3).header);
+    clap.params().flush (clap.get(), in.input(), out.output());
+    const auto fromClap = clapSave();
+
+    const auto withClapBlock = HostState (vst3Save()).withPluginBlock (fromClap);
+    instance->setStateInformation (withClapBlock.getData(), static_cast<int> (withClapBlock.getSize()));
+    EXPECT_EQ (HostState (vst3Save()).pluginBlock, fromClap);
+
+    auto* sensitivity = instance->getParameters()[1];
+    EXPECT_EQ (sensitivity->getText (sensitivity->getValue(), 100), "25 %");
+
+    // Saved by the VST3 plug-in, loaded by the CLAP plug-in.
+    sensitivity->setValueNotifyingHost (0.9f);
+    instance->getParameters()[4]->setValueNotifyingHost (0.0f);
+    const auto fromVst3 = HostState (vst3Save()).pluginBlock;
+    ASSERT_NE (fromVst3, fromClap);
+
+    MemoryStream toClap ({ static_cast<const uint8_t*> (fromVst3.getData()), static_cast<const uint8_t*> (fromVst3.getData()) + fromVst3.getSize() });
+    ASSERT_TRUE (clapState.load (clap.get(), toClap.input()));
+    EXPECT_EQ (clapSave(), fromVst3);
+
+    auto midiOut = -1.0;
+    ASSERT_TRUE (clap.params().get_value (clap.get(), parameterIdOf ("MIDI_OUT"), &midiOut));
+    EXPECT_EQ (midiOut, 0.0);
 }
 } // namespace
 

@@ -82,7 +82,8 @@ juce::String usage()
            "  --block N            host block size in samples (default 512)\n"
            "  --tail SECONDS       silence processed after the input (default 0.5)\n"
            "  --set ID=VALUE       any parameter by its ID, as a plain value (dB, %, index or 0/1),\n"
-           "                       for example --set SENSITIVITY=70 --set MPE_ENABLE=0\n";
+           "                       for example --set SENSITIVITY=70 --set MPE_ENABLE=0\n"
+           "  --help, -h           print this help\n";
 }
 
 juce::String parseArguments (const juce::StringArray& arguments, Options& options)
@@ -251,6 +252,12 @@ juce::String render (const Options& options, Summary& summary)
 
 int run (const juce::StringArray& arguments, juce::String& output, juce::String& errors)
 {
+    if (arguments.contains ("--help") || arguments.contains ("-h"))
+    {
+        output << usage();
+        return 0;
+    }
+
     Options options;
 
     if (const auto error = parseArguments (arguments, options); error.isNotEmpty())

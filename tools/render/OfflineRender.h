@@ -37,7 +37,8 @@ juce::String parseArguments (const juce::StringArray& arguments, Options& option
 // Renders; returns an error text, empty on success.
 juce::String render (const Options& options, Summary& summary);
 
-// The whole command: parses, renders, reports. Returns the process exit code: 0 on success, 1 when
-// a file cannot be read or written, 2 for a wrong command line.
+// The whole command: parses, renders, reports; with --help (or -h) anywhere, prints the usage
+// instead. Returns the process exit code: 0 on success or for the usage, 1 when a file cannot be
+// read or written, 2 for a wrong command line.
 int run (const juce::StringArray& arguments, juce::String& output, juce::String& errors);
 } // namespace OfflineRender

@@ -1,0 +1,162 @@
+// The smaller bridges between the host and the processor: the state block through the host's
+// streams, latency and tail, offline rendering, and the host's track name and colour.
+
+#include "clap/ClapProcessorWrapper.h"
+
+#include "processor/StateBlockLoader.h"
+#include "processor/WellFormedUtf8.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace
+{
+// A state stream longer than this is not a state of ours (a few kilobytes), but a host stream that
+// does not end: it is refused before it exhausts the memory.
+constexpr size_t maximumStateBytes = 16u << 20;
+constexpr size_t stateChunkBytes = 4096;
+} // namespace
+
+bool ClapProcessorWrapper::stateSave (const clap_ostream* stream)
+{
+    const juce::ScopedLock lock (stateLock);
+    stateBuffer.reset();
+    processor->getStateInformation (stateBuffer);
+
+    const auto* bytes = static_cast<const char*> (stateBuffer.getData());
+    const auto size = stateBuffer.getSize();
+    size_t written = 0;
+
+    // The block goes out exactly as the processor wrote it, however little the stream takes a time.
+    while (written < size)
+    {
+        const auto result = stream->write (stream, bytes + written, size - written);
+
+        // An error, or a stream that takes nothing and so would never finish.
+        if (result <= 0)
+            return false;
+
+        written += std::min (static_cast<size_t> (result), size - written);
+    }
+
+    return true;
+}
+
+bool ClapProcessorWrapper::stateLoad (const clap_istream* stream)
+{
+    const juce::ScopedLock lock (stateLock);
+    stateBuffer.reset();
+
+    // The processor sees the block only once the stream has ended well, and then alone decides.
+    const auto loaded = [this, stream] {
+        try
+        {
+            {
+                juce::MemoryOutputStream block (stateBuffer, false);
+                std::array<char, stateChunkBytes> chunk;
+
+                for (;;)
+                {
+                    const auto result = stream->read (stream, chunk.data(), chunk.size());
+
+                    if (result < 0)
+                        return false;
+
+                    if (result == 0)
+                        break;
+
+                    const auto count = std::min (static_cast<size_t> (result), chunk.size());
+
+                    if (block.getDataSize() + count > maximumStateBytes)
+                    {
+                        log (CLAP_LOG_HOST_MISBEHAVING,
+                             "clap_plugin_state.load(): the host's stream goes on beyond 16 MiB; the state was not loaded");
+                        return false;
+                    }
+
+                    block.write (chunk.data(), count);
+                }
+            }
+
+            if (stateBuffer.isEmpty())
+                return false;
+        }
+        catch (const std::bad_alloc&)
+        {
+            return false;
+        }
+
+        const auto size = static_cast<int> (stateBuffer.getSize());
+
+        if (auto* loader = dynamic_cast<StateBlockLoader*> (processor.get()))
+            return loader->loadStateBlock (stateBuffer.getData(), size);
+
+        // A processor that cannot tell is taken at its word that it loaded the block.
+        processor->setStateInformation (stateBuffer.getData(), size);
+        return true;
+    }();
+
+    stateBuffer.reset();
+    return loaded;
+}
+
+uint32_t ClapProcessorWrapper::latencyGet()
+{
+    return static_cast<uint32_t> (std::max (0, processor->getLatencySamples()));
+}
+
+uint32_t ClapProcessorWrapper::tailGet()
+{
+    if (! isActive())
+        return 0;
+
+    const auto samples = processor->getTailLengthSeconds() * getActiveSampleRate() + 1.5e-8;
+
+    // A tail that is no number or none at all is none; one beyond what the host can hear of, endless.
+    if (! (samples > 0.0))
+        return 0;
+
+    return samples < 4294967295.0 ? static_cast<uint32_t> (std::round (samples)) : UINT32_MAX;
+}
+
+bool ClapProcessorWrapper::renderSetMode (clap_plugin_render_mode mode)
+{
+    processor->setNonRealtime (mode != CLAP_RENDER_REALTIME);
+    return true;
+}
+
+void ClapProcessorWrapper::trackInfoChanged()
+{
+    const auto& host = getHostProxy();
+    const auto* trackInfo = host.usableTrackInfo();
+
+    if (trackInfo == nullptr)
+        return;
+
+    clap_track_info info {};
+    host.ensureMainThread ("track_info.get");
+
+    if (! trackInfo->get (host.host(), &info))
+        return;
+
+    // In this framework an empty name and a transparent colour stand for "not known".
+    juce::AudioProcessor::TrackProperties properties;
+
+    if ((info.flags & CLAP_TRACK_INFO_HAS_TRACK_NAME) != 0)
+    {
+        // The host need not terminate a name that fills its field; a name that is not UTF-8 is none.
+        const auto length = strnlen (info.name, sizeof (info.name));
+        const auto* text = reinterpret_cast<const uint8_t*> (info.name);
+
+        if (isWellFormedUtf8 (text, length))
+            properties.name = juce::String::fromUTF8 (info.name, static_cast<int> (length));
+    }
+
+    if ((info.flags & CLAP_TRACK_INFO_HAS_TRACK_COLOR) != 0)
+        properties.colour = juce::Colour (info.color.red, info.color.green, info.color.blue, info.color.alpha);
+
+    processor->updateTrackProperties (properties);
+}

@@ -1,0 +1,235 @@
+// Changes made on the plug-in's side (the editor's controls acting on the parameters) reach the
+// host as output events through the lock-free queue, while the host's own values are never echoed.
+
+#include "WrapperFixture.h"
+
+#include "editor/EditorInspector.h"
+#include "processor/ParameterIds.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace
+{
+clap_id idOf (const char* identifier)
+{
+    for (const auto& parameter : expectedParameters)
+        if (std::strcmp (parameter.identifier, identifier) == 0)
+            return parameter.id;
+
+    throw std::invalid_argument (identifier);
+}
+
+PushedEvent begin (const char* identifier)
+{
+    return { CLAP_EVENT_PARAM_GESTURE_BEGIN, idOf (identifier), 0.0 };
+}
+
+PushedEvent end (const char* identifier)
+{
+    return { CLAP_EVENT_PARAM_GESTURE_END, idOf (identifier), 0.0 };
+}
+
+PushedEvent valueOf (const char* identifier, float normalised)
+{
+    return { CLAP_EVENT_PARAM_VALUE, idOf (identifier), static_cast<double> (normalised) };
+}
+
+using Events = std::vector<PushedEvent>;
+
+class ClapEditorChangeTest : public WrapperFixture
+{
+};
+} // namespace
+
+TEST_F (ClapEditorChangeTest, AnEditInTheEditorReachesTheHostAsEventsInTheNextFlush)
+{
+    {
+        const std::unique_ptr<juce::AudioProcessorEditor> editor (processor().createEditor());
+        const PluginEditorInspector inspector (*editor);
+
+        // A value typed into a knob (its gestures come from the mouse), then a switch clicked.
+        inspector.knobs()[0]->setValue (73.0, juce::sendNotificationSync);
+        inspector.switches()[3]->setToggleState (true, juce::sendNotificationSync);
+    }
+
+    // Each change asks the host to flush; the changes wait for it, also across an activation.
+    EXPECT_EQ (host.countCalls ("request_flush"), 4);
+    ASSERT_TRUE (plugin->activate (plugin.get(), 44100.0, 32, 512));
+    plugin->deactivate (plugin.get());
+
+    EXPECT_EQ (pushedEvents (flush()),
+               (Events { valueOf ("SENSITIVITY", 0.73f), begin ("BYPASS"), valueOf ("BYPASS", 1.0f), end ("BYPASS") }));
+    EXPECT_EQ (flush().size(), 0u);
+    EXPECT_TRUE (host.logged().empty());
+}
+
+TEST_F (ClapEditorChangeTest, FlushRequestsFollowWhatTheHostsParamsExtensionOffers)
+{
+    struct Case
+    {
+        const char* host;
+        bool offered, complete;
+        int requests;
+        std::vector<std::string> log;
+    };
+
+    const Case cases[] = {
+        { "complete", true, true, 1, {} },
+        { "without clap.params", false, false, 0, {} },
+        { "without clear", true, false, 0, { "clap_host_params is partially implemented" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.host);
+        FakeHost other;
+        auto partial = other.params;
+        partial.clear = nullptr;
+
+        if (c.offered)
+            other.offer (CLAP_EXT_PARAMS, c.complete ? &other.params : &partial);
+
+        ClapInstance instance { module.create (other, soothgageId) };
+        ASSERT_TRUE (instance && instance->init (instance.get()));
+
+        auto& p = *dynamic_cast<PluginProcessor&> (wrapperOf (instance.get()).getProcessor()).apvts.getParameter (ParameterIds::DRY_GAIN);
+        p.setValueNotifyingHost (0.5f);
+
+        EXPECT_EQ (other.countCalls ("request_flush"), c.requests);
+        EXPECT_EQ (other.messages(), c.log);
+
+        // Whatever the host was told, the change is there at its next flush.
+        EventList in, out;
+        instance.params().flush (instance.get(), in.input(), out.output());
+        EXPECT_EQ (pushedEvents (out), Events { valueOf ("DRY_GAIN", 0.5f) });
+    }
+}
+
+TEST_F (ClapEditorChangeTest, AFullQueueDropsTheNewestChangeAndKeepsTheOthersIntact)
+{
+    auto& p = parameter (ParameterIds::SENSITIVITY);
+    constexpr int capacity = 65535;
+
+    for (int change = 0; change <= capacity; ++change)
+        p.setValueNotifyingHost (static_cast<float> (change % 100) / 100.0f);
+
+    EXPECT_EQ (host.countCalls ("request_flush"), capacity + 1);
+
+    const auto pushed = pushedEvents (flush());
+    ASSERT_EQ (pushed.size(), static_cast<size_t> (capacity));
+
+    for (int change = 0; change < capacity; ++change)
+        ASSERT_EQ (pushed[static_cast<size_t> (change)], valueOf ("SENSITIVITY", static_cast<float> (change % 100) / 100.0f)) << change;
+
+    // The queue works on after it ran full.
+    p.setValueNotifyingHost (0.42f);
+    EXPECT_EQ (pushedEvents (flush()), Events { valueOf ("SENSITIVITY", 0.42f) });
+}
+
+TEST_F (ClapEditorChangeTest, ChangesMadeWhileTheAudioThreadFlushesArriveOnceEachInOrder)
+{
+    ASSERT_TRUE (plugin->activate (plugin.get(), 48000.0, 32, 256));
+
+    constexpr int gestures = 2000;
+    const char* const identifiers[] = { ParameterIds::INPUT_GAIN, ParameterIds::OUTPUT_GAIN };
+    std::atomic<bool> editsDone { false };
+    Events received;
+
+    // The host's audio thread flushes while the plug-in is active, over and over.
+    std::thread audio ([&] {
+        host.setAudioThread (std::this_thread::get_id());
+
+        for (;;)
+        {
+            const auto finished = editsDone.load();
+            const auto pushed = pushedEvents (flush());
+            received.insert (received.end(), pushed.begin(), pushed.end());
+
+            if (finished)
+                break;
+        }
+    });
+
+    Events sent;
+
+    for (int gesture = 0; gesture < gestures; ++gesture)
+    {
+        const auto* identifier = identifiers[gesture % 2];
+        auto& p = parameter (identifier);
+        const auto normalised = static_cast<float> (gesture % 97) / 96.0f;
+
+        p.beginChangeGesture();
+        p.setValueNotifyingHost (normalised);
+        p.endChangeGesture();
+        sent.insert (sent.end(), { begin (identifier), valueOf (identifier, normalised), end (identifier) });
+    }
+
+    editsDone = true;
+    audio.join();
+    plugin->deactivate (plugin.get());
+
+    EXPECT_EQ (received, sent);
+}
+
+TEST_F (ClapEditorChangeTest, AnEditWhileTheAudioThreadAppliesAHostValueStillReachesTheHost)
+{
+    // Holds the audio thread inside the host value's notification (where the wrapper keeps it from
+    // being echoed) until the message thread has made its own edit.
+    struct Gate final : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged (int, float) override
+        {
+            std::unique_lock<std::mutex> lock (mutex);
+
+            if (std::this_thread::get_id() != audioThread)
+                return;
+
+            applying = true;
+            changed.notify_all();
+            changed.wait (lock, [this] { return edited; });
+        }
+
+        void parameterGestureChanged (int, bool) override {}
+
+        std::thread::id audioThread;
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool applying = false, edited = false;
+    } gate;
+
+    auto& automated = parameter (ParameterIds::SENSITIVITY);
+    automated.addListener (&gate);
+    ASSERT_TRUE (plugin->activate (plugin.get(), 44100.0, 32, 512));
+
+    EventList fromAudioThread;
+    std::thread audio ([&] {
+        host.setAudioThread (std::this_thread::get_id());
+
+        {
+            const std::lock_guard<std::mutex> lock (gate.mutex);
+            gate.audioThread = std::this_thread::get_id();
+        }
+
+        fromAudioThread = flush ({ paramValueEvent (idOf ("SENSITIVITY"), 0.9) });
+    });
+
+    {
+        std::unique_lock<std::mutex> lock (gate.mutex);
+        gate.changed.wait (lock, [&] { return gate.applying; });
+        parameter (ParameterIds::DRY_GAIN).setValueNotifyingHost (0.25f);
+        gate.edited = true;
+        gate.changed.notify_all();
+    }
+
+    audio.join();
+    automated.removeListener (&gate);
+    plugin->deactivate (plugin.get());
+
+    EXPECT_EQ (fromAudioThread.size(), 0u);
+    EXPECT_FLOAT_EQ (automated.getValue(), 0.9f);
+    EXPECT_EQ (pushedEvents (flush()), Events { valueOf ("DRY_GAIN", 0.25f) }) << "the editor's change was lost";
+}
