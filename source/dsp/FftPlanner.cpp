@@ -7,13 +7,17 @@
 #include <new>
 #include <thread>
 
+#if SOOTHGAGE_WRAP_FFTW_ALLOCATION
+extern "C" void fftwf_cleanup();
+#endif
+
 namespace DSP::Core
 {
 namespace
 {
 // A transform of n points works in a buffer of n + 2 floats (the n/2 + 1 complex bins), aligned
-// for FFTW's vector code.
-constexpr size_t bufferBytes = (8192 + 2) * sizeof (float);
+// for FFTW's vector code. Twice that leaves room for a processor whose plans ask for more.
+constexpr size_t bufferBytes = 2 * (8192 + 2) * sizeof (float);
 constexpr std::align_val_t bufferAlignment { 64 };
 // More transforms than this at the same moment in one process would need as many threads.
 constexpr size_t maxBuffers = 64;
@@ -23,6 +27,14 @@ class WorkBufferPool final
 public:
     ~WorkBufferPool()
     {
+       #if SOOTHGAGE_WRAP_FFTW_ALLOCATION
+        // The plug-in is being unloaded (or the program ends): FFTW's planner keeps what it learnt
+        // in memory of its own until told to let go, which a host that unloads and loads the
+        // plug-in again would lose each time. Only when no tracker still holds plans.
+        if (claims == 0)
+            fftwf_cleanup();
+       #endif
+
         for (size_t i = 0; i < published.load(); ++i)
             ::operator delete (buffers[i], bufferAlignment);
     }
@@ -64,12 +76,14 @@ public:
         const std::lock_guard<std::mutex> guard (lock);
         ++claims;
 
+       #if SOOTHGAGE_WRAP_FFTW_ALLOCATION // without FFTW nothing takes the buffers
         const auto count = published.load (std::memory_order_relaxed);
         if (claims > count && count < maxBuffers)
         {
             buffers[count] = ::operator new (bufferBytes, bufferAlignment);
             published.store (count + 1, std::memory_order_release);
         }
+       #endif
     }
 
     void unclaim()

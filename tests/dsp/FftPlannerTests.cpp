@@ -1,9 +1,8 @@
 // Hosts prepare instances on several threads at once, while others process. FFTW's planner is not
-// thread-safe (unguarded, eight threads planning at once crash it within a few rounds), and its
-// transforms take their work buffers from the planner's pool. The sanitizer build runs these tests
-// under ThreadSanitizer, which checks the lock and the pool; FFTW's own code is not instrumented,
-// so every result is also compared with one computed by a single thread: a planner corrupted by a
-// race would give other spectra, or crash.
+// thread-safe, and its transforms take their work buffers from the planner's pool. The sanitizer
+// build runs these tests under ThreadSanitizer, which checks our lock and the pool; FFTW's own code
+// is not instrumented, so every result is also compared with one computed by a single thread: a
+// planner corrupted by a race would give other spectra, or crash.
 
 #include "dsp/FftPlanner.h"
 #include "support/ProcessorRig.h"

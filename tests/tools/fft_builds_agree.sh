@@ -3,6 +3,9 @@
 # MIDI and audio, byte for byte, for the comparison signals of bench/test_signals.py, each in all
 # three modes: by default a chord, a melody in noise, a bass line and a glide, at 44.1 and 96 kHz;
 # the signals named after the folder otherwise ("all" for every one).
+# The default set's renders must also be exactly those of fft_renders.sha256, recorded with the
+# engine before its hop was made faster: plain scalar code on the built-in FFT, so a change to the
+# engine that moves a single output bit shows here, whichever FFT it runs on.
 # Usage: fft_builds_agree.sh RENDERER BUILTIN_FFT_RENDERER WORK_DIR [NAME-RATE... | all]
 set -euo pipefail
 renderer=$1
@@ -10,7 +13,8 @@ builtin=$2
 work=$3
 shift 3
 chosen=("$@")
-[ ${#chosen[@]} -eq 0 ] && chosen=(chord-44100 melody-44100 bass-96000 glide-96000)
+recorded=
+[ ${#chosen[@]} -eq 0 ] && chosen=(chord-44100 melody-44100 bass-96000 glide-96000) && recorded=$(realpath "$(dirname "$0")/fft_renders.sha256")
 [ "${chosen[*]}" = all ] && chosen=()
 signals=$(dirname "$0")/../../bench/test_signals.py
 
@@ -41,6 +45,13 @@ for wav in "$work"/*.wav; do
         done
     done
 done
+
+if [ -n "$recorded" ]; then
+    if ! (cd "$work" && sha256sum --check --quiet --strict "$recorded"); then
+        echo "the renders differ from the recorded ones"
+        different=$((different + 1))
+    fi
+fi
 
 renders=$(find "$work" -name '*-fftw.mid' | wc -l)
 [ "$different" -eq 0 ] && echo "the FFTW and built-in FFT renders are identical ($renders signals and modes, MIDI and audio)"
