@@ -1,83 +1,34 @@
 // CPU cost of processBlock per tracking mode, sample rate, block size and input (silence, a
 // sustained harmonic tone, or changing two-note chords): nanoseconds per sample and the real-time
-// factor (seconds of audio processed per second of CPU time on one core). MIDI output, MPE and the
+// factor (seconds of audio processed per second of CPU time on one core), also for eight instances
+// processing at once on eight threads (each instance's own cost). MIDI output, MPE and the
 // synthesiser are on, as by default; the counters show how many voices sounded on average and how
-// many note-ons went out, so that the figures are known to include them.
+// many note-ons went out, so that the figures are known to include them. HopBench.cpp adds the
+// cost of one analysis hop against its FFT floor.
 
+#include "BenchInput.h"
+#include "HopBench.h"
 #include "processor/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
-#include <cmath>
-#include <random>
+#include <algorithm>
+#include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace
 {
-const char* const modeNames[] = { "Fast", "Normal", "Accurate" };
-constexpr double twoPi = 6.283185307179586;
+using namespace BenchInput;
 
-enum class Input
+// The processors of the instances benchmark: made and destroyed on the message thread, as hosts do
+// (the processor's destructor takes the message manager's lock).
+std::vector<std::unique_ptr<PluginProcessor>> instances;
+
+void measureProcessBlock (benchmark::State& state, PluginProcessor& processor, int mode, double sampleRate, int blockSize, Input input)
 {
-    silence,
-    tone,
-    chords
-};
-
-const char* const inputNames[] = { "silence", "tone", "chords" };
-
-// Adds a sawtooth-like tone of eight partials with a slow, slight vibrato (so the tracker bends
-// it) to samples [start, end) of the signal.
-void addHarmonicTone (std::vector<float>& signal, double sampleRate, double hz, double amplitude, size_t start, size_t end)
-{
-    for (auto i = start; i < end; ++i)
-    {
-        const auto t = static_cast<double> (i - start) / sampleRate;
-        auto sum = 0.0;
-        for (int k = 1; k <= 8; ++k)
-            sum += std::sin (twoPi * hz * k * t * (1.0 + 0.001 * std::sin (2.0 * t))) / k;
-        signal[i] += static_cast<float> (amplitude * sum);
-    }
-}
-
-// Four seconds of input, with a little noise under it.
-// - tone: one A3 throughout, so the tracker holds one note and one voice sounds;
-// - chords: eight two-note chords of 0.45 s, each followed by 0.05 s of silence, so that notes
-//   start and end every half second and two or more voices sound.
-std::vector<float> makeInput (Input input, double sampleRate)
-{
-    std::vector<float> signal (static_cast<size_t> (4.0 * sampleRate), 0.0f);
-
-    if (input == Input::silence)
-        return signal;
-
-    if (input == Input::tone)
-    {
-        addHarmonicTone (signal, sampleRate, 220.0, 0.25, 0, signal.size());
-    }
-    else
-    {
-        static constexpr int chords[8][2] = { { 45, 57 }, { 48, 55 }, { 50, 62 }, { 52, 59 }, { 53, 60 }, { 55, 64 }, { 57, 64 }, { 47, 59 } };
-        const auto step = static_cast<size_t> (0.5 * sampleRate), held = static_cast<size_t> (0.45 * sampleRate);
-
-        for (size_t c = 0; c < 8; ++c)
-            for (const auto note : chords[c])
-                addHarmonicTone (signal, sampleRate, 440.0 * std::pow (2.0, (note - 69) / 12.0), 0.15, c * step, c * step + held);
-    }
-
-    std::mt19937 random (7);
-    std::uniform_real_distribution<float> noise (-0.001f, 0.001f);
-    for (auto& x : signal)
-        x += noise (random);
-
-    return signal;
-}
-
-void processBlockBenchmark (benchmark::State& state, int mode, double sampleRate, int blockSize, Input input)
-{
-    PluginProcessor processor;
     auto* trackMode = processor.apvts.getParameter ("TRACK_MODE");
     trackMode->setValueNotifyingHost (trackMode->convertTo0to1 (static_cast<float> (mode)));
     processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
@@ -116,18 +67,34 @@ void processBlockBenchmark (benchmark::State& state, int mode, double sampleRate
         state.SkipWithError ("the input started no note");
 
     noteOns = voicesSounding = 0;
+    long blocks = 0;
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
     {
         processNext();
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        ++blocks;
     }
+    const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
 
-    state.counters["voices"] = benchmark::Counter (static_cast<double> (voicesSounding), benchmark::Counter::kAvgIterations);
-    state.counters["note_ons_per_s"] = benchmark::Counter (static_cast<double> (noteOns) * sampleRate / blockSize, benchmark::Counter::kAvgIterations);
+    // Per instance: each thread's own processor over its own time, averaged over the threads.
+    const auto average = benchmark::Counter::kAvgThreads;
+    const auto perBlock = static_cast<double> (std::max (blocks, 1L));
+    state.counters["voices"] = benchmark::Counter (static_cast<double> (voicesSounding) / perBlock, average);
+    state.counters["note_ons_per_s"] = benchmark::Counter (static_cast<double> (noteOns) * sampleRate / blockSize / perBlock, average);
+    state.counters["time_per_sample"] = benchmark::Counter (seconds * 1.0e9 / (perBlock * blockSize), average);
+    state.counters["realtime_x"] = benchmark::Counter (perBlock * blockSize / sampleRate / seconds, average);
+}
 
-    state.counters["time_per_sample"] = benchmark::Counter (static_cast<double> (blockSize),
-                                                          benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.counters["realtime_x"] = benchmark::Counter (static_cast<double> (blockSize) / sampleRate, benchmark::Counter::kIsIterationInvariantRate);
+void processBlockBenchmark (benchmark::State& state, int mode, double sampleRate, int blockSize, Input input)
+{
+    PluginProcessor processor;
+    measureProcessBlock (state, processor, mode, sampleRate, blockSize, input);
+}
+
+void instanceBenchmark (benchmark::State& state, int mode, double sampleRate, int blockSize, Input input)
+{
+    measureProcessBlock (state, *instances[static_cast<size_t> (state.thread_index())], mode, sampleRate, blockSize, input);
 }
 } // namespace
 
@@ -145,10 +112,20 @@ int main (int argc, char** argv)
                     benchmark::RegisterBenchmark (name.c_str(), processBlockBenchmark, mode, rate, block, input)->UseRealTime();
                 }
 
+    // Eight instances processing at once, one a thread: the cost of each.
+    for (int i = 0; i < 8; ++i)
+        instances.push_back (std::make_unique<PluginProcessor>());
+    benchmark::RegisterBenchmark ("instances/8/Normal/44100/512/chords", instanceBenchmark, 1, 44100.0, 512, Input::chords)
+        ->Threads (8)
+        ->UseRealTime();
+
+    registerHopBenchmarks();
+
     benchmark::Initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    instances.clear();
     return 0;
 }

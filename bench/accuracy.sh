@@ -8,9 +8,8 @@ cd "$(dirname "$0")/.."
 tools/setup.sh fluidsynth fluid-soundfont-gm python3
 
 export CCACHE_SLOPPINESS=time_macros
-build=build/bench-builtin
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSOOTHGAGE_BUILD_TESTS=OFF -DSOOTHGAGE_BUILD_BENCHMARKS=ON \
-    -DSOOTHGAGE_SHARED_FFTW=OFF > /dev/null
+build=build/bench
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSOOTHGAGE_BUILD_TESTS=OFF -DSOOTHGAGE_BUILD_BENCHMARKS=ON > /dev/null
 cmake --build "$build" --target soothgage-render -j "${JOBS:-$(nproc)}" > /dev/null
 
 python3 bench/accuracy.py "$build/tools/render/soothgage-render" /usr/share/sounds/sf2/FluidR3_GM.sf2 build/bench-accuracy

@@ -9,8 +9,7 @@ tools/setup.sh
 
 export CCACHE_SLOPPINESS=time_macros
 build=build/bench-clap
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSOOTHGAGE_BUILD_TESTS=ON -DSOOTHGAGE_BUILD_BENCHMARKS=ON \
-    -DSOOTHGAGE_SHARED_FFTW=OFF > /dev/null
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSOOTHGAGE_BUILD_TESTS=ON -DSOOTHGAGE_BUILD_BENCHMARKS=ON > /dev/null
 cmake --build "$build" --target ClapBench -j "${JOBS:-$(nproc)}" > /dev/null
 
 echo "cores: $(nproc)"

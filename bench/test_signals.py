@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the generated test signals of the FFT comparison as 16-bit WAV files: a pure tone, a
-harmonic chord, a glide, a low bass line and a noisy melody, at 44.1 and 96 kHz."""
+harmonic chord, a glide, a low bass line and a noisy melody, at 44.1 and 96 kHz.
+Usage: test_signals.py FOLDER [NAME-RATE ...] (all of them when none is named, e.g. chord-44100)."""
 
 import math
 import random
@@ -53,10 +54,12 @@ def write(path, rate, samples):
 
 def main():
     folder = Path(sys.argv[1])
+    chosen = set(sys.argv[2:])
     folder.mkdir(parents=True, exist_ok=True)
     for rate in (44100, 96000):
         for name in ("tone", "chord", "glide", "bass", "melody"):
-            write(folder / f"{name}-{rate}.wav", rate, signal(name, rate))
+            if not chosen or f"{name}-{rate}" in chosen:
+                write(folder / f"{name}-{rate}.wav", rate, signal(name, rate))
 
 
 if __name__ == "__main__":

@@ -2,8 +2,8 @@
 
 option(SOOTHGAGE_BUILD_TESTS "Build the GoogleTest suites" ON)
 option(SOOTHGAGE_BUILD_BENCHMARKS "Build the benchmarks under bench/" OFF)
+option(SOOTHGAGE_FFTW "JUCE's FFT on FFTW, linked statically (OFF: JUCE's built-in FFT, for comparison)" ON)
 option(SOOTHGAGE_FUZZ "Build the fuzz target of the state loader (clang only; see tools/fuzz.sh)" OFF)
-option(SOOTHGAGE_SHARED_FFTW "Let JUCE's FFT use the system's FFTW when it loads (only for comparing it)" OFF)
 set(SOOTHGAGE_SANITIZER "" CACHE STRING
     "Build everything with a sanitizer: 'address,undefined' or 'thread' (empty for none)")
 

@@ -7,6 +7,7 @@ set -euo pipefail
 
 packages=(
   juce-modules-source cmake g++ ninja-build pkg-config ccache
+  libfftw3-dev python3
   libgtest-dev libbenchmark-dev
   xvfb xauth libx11-dev libpng-dev
   clang libclang-rt-14-dev

@@ -15,6 +15,13 @@ struct GainSmoother
         return current;
     }
 
+    // Whether a step leaves the gain where it is: then every later step does too, until the target
+    // or the time changes, and a block can apply the current gain to all its samples.
+    bool isSettled() const noexcept
+    {
+        return current + (target - current) * coeff == current;
+    }
+
     double sampleRate = 44100.0;
     double timeMs = 0.0;
     float coeff = 1.0f;

@@ -1,9 +1,11 @@
 #include "PitchTracker.h"
 
 #include "Rounding.h"
+#include "SpectrumKernels.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace DSP::Core
 {
@@ -11,7 +13,6 @@ namespace
 {
 constexpr int32_t ringMask = PitchTracker::kRingSize - 1;
 constexpr int32_t largeLast = PitchTracker::kLargeSize / 2;
-constexpr int32_t maxHarmonics = 8;
 constexpr float lowSpectrumSplitHz = 330.0f;
 
 // A host may announce a sample rate of 0 or a negative, tiny or NaN one, which makes bin quotients
@@ -74,11 +75,11 @@ void PitchTracker::prepare (double newSampleRate)
 
     for (size_t i = 0; i < smallFfts.size(); ++i)
     {
-        smallFfts[i] = std::make_unique<juce::dsp::FFT> (kSmallOrders[i]);
+        smallFfts[i] = fftPlanner.make (kSmallOrders[i]);
         fillHannWindow (smallWindows[i], 1 << kSmallOrders[i]);
     }
 
-    largeFft = std::make_unique<juce::dsp::FFT> (kLargeOrder);
+    largeFft = fftPlanner.make (kLargeOrder);
     fillHannWindow (largeWindow, kLargeSize);
 
     zero (frame, 2 * kLargeSize);
@@ -86,8 +87,35 @@ void PitchTracker::prepare (double newSampleRate)
     zero (largeSpectrum, largeLast + 1);
     zero (ring, kRingSize);
     events.reserve (kReservedEvents);
+    locateHarmonics();
 
     reset();
+}
+
+void PitchTracker::locateHarmonics()
+{
+    for (int32_t forMode = 0; forMode < 3; ++forMode)
+    {
+        const auto shortBins = shortSpectrum (forMode);
+        const auto longBins = longSpectrum();
+
+        for (auto note = kLowestNote; note <= kHighestNote; ++note)
+        {
+            auto& located = noteBins[static_cast<size_t> (forMode)][static_cast<size_t> (note - kLowestNote)];
+            const auto f0 = nominalFrequency (note);
+            located.harmonics = harmonicsBelowNyquist (f0);
+
+            for (int32_t l = 1; l <= kMaxHarmonics; ++l)
+            {
+                const auto hz = static_cast<float> (l) * f0;
+                auto& harmonic = located.bins[static_cast<size_t> (l - 1)];
+                harmonic.inShortSpectrum = ! (hz < lowSpectrumSplitHz);
+                harmonic.shortBin = shortBins.binOf (hz);
+                harmonic.longBin = longBins.binOf (hz);
+                harmonic.own = harmonic.inShortSpectrum ? harmonic.shortBin : harmonic.longBin;
+            }
+        }
+    }
 }
 
 void PitchTracker::reset() noexcept
@@ -123,19 +151,21 @@ void PitchTracker::trackBlock (const float* mono, int32_t numSamples)
 
     const auto hop = frameLength() / 4;
 
-    for (int32_t i = 0; i < numSamples; ++i)
+    // The samples go into the ring in runs that end at a completed hop or at the ring's end. After
+    // a change to a shorter hop the count may already have passed it: the next sample completes it.
+    for (int32_t i = 0; i < numSamples;)
     {
-        ring[static_cast<size_t> (ringWrite)] = mono[i];
-        ringWrite = (ringWrite + 1) & ringMask;
+        const auto run = std::min ({ numSamples - i, std::max (hop - hopCount, 1), kRingSize - ringWrite });
+        std::copy (mono + i, mono + i + run, ring.begin() + ringWrite);
+        ringWrite = (ringWrite + run) & ringMask;
+        hopCount += run;
+        i += run;
 
-        if (hopCount + 1 < hop)
+        if (hopCount >= hop)
         {
-            ++hopCount;
-            continue;
+            hopCount = 0;
+            analyseFrame (i - 1);
         }
-
-        hopCount = 0;
-        analyseFrame (i);
     }
 }
 
@@ -161,10 +191,67 @@ int32_t PitchTracker::Spectrum::binOf (float hz) const noexcept
     return nearest (hz / binWidth);
 }
 
+float PitchTracker::Spectrum::peakAt (int32_t b) const noexcept
+{
+    auto peak = 0.0f;
+
+    for (auto i = std::max (b - 1, 0); i <= std::min (b + 1, last); ++i)
+        peak = std::max (peak, bins[i]);
+
+    return peak;
+}
+
+float PitchTracker::Spectrum::peakRatio (int32_t b) const noexcept
+{
+    const auto peak = peakAt (b);
+
+    if (b <= 3 || b >= last - 3)
+        return peak > 0.0f ? 5.0f : 0.0f;
+
+    auto sum = 0.0f;
+    auto count = 0;
+
+    for (const auto d : { -6, -5, -4, -3, 3, 4, 5, 6 })
+    {
+        const auto i = b + d;
+
+        if (i >= 0 && i <= last)
+        {
+            sum += bins[i];
+            ++count;
+        }
+    }
+
+    const auto noise = count > 0 ? sum / static_cast<float> (count) : 0.0f;
+    return peak / (noise + 1.0e-9f);
+}
+
+float PitchTracker::Spectrum::refineFrequency (int32_t b) const noexcept
+{
+    auto c = b <= 0 ? 1 : std::min (b, last - 1);
+
+    for (auto i = b - 1; i <= b + 1; ++i)
+        if (i >= 1 && i <= last - 1 && bins[i] > bins[c])
+            c = i;
+
+    const auto lm = std::log (bins[c - 1] + 1.0e-12f);
+    const auto l0 = std::log (bins[c] + 1.0e-12f);
+    const auto lp = std::log (bins[c + 1] + 1.0e-12f);
+    const auto d = (lm - 2.0f * l0) + lp;
+    const auto delta = std::abs (d) > 1.0e-9f ? std::clamp (((lm - lp) * 0.5f) / d, -0.5f, 0.5f) : 0.0f;
+
+    return (static_cast<float> (c) + delta) * binWidth;
+}
+
+PitchTracker::Spectrum PitchTracker::shortSpectrum (int32_t forMode) const noexcept
+{
+    const auto n = 1 << kSmallOrders[forMode];
+    return { smallSpectrum.data(), n / 2, static_cast<float> (sampleRate) / static_cast<float> (n) };
+}
+
 PitchTracker::Spectrum PitchTracker::shortSpectrum() const noexcept
 {
-    const auto n = frameLength();
-    return { smallSpectrum.data(), n / 2, static_cast<float> (sampleRate) / static_cast<float> (n) };
+    return shortSpectrum (mode);
 }
 
 PitchTracker::Spectrum PitchTracker::longSpectrum() const noexcept
@@ -185,93 +272,53 @@ int32_t PitchTracker::binIndex (float hz) const noexcept
 float PitchTracker::peakAt (float hz) const noexcept
 {
     const auto s = spectrumFor (hz);
-    const auto b = s.binOf (hz);
-    auto peak = 0.0f;
-
-    for (auto i = std::max (b - 1, 0); i <= std::min (b + 1, s.last); ++i)
-        peak = std::max (peak, s.bins[i]);
-
-    return peak;
+    return s.peakAt (s.binOf (hz));
 }
 
 float PitchTracker::peakRatio (float hz) const noexcept
 {
     const auto s = spectrumFor (hz);
-    const auto b = s.binOf (hz);
-    const auto peak = peakAt (hz);
-
-    if (b <= 3 || b >= s.last - 3)
-        return peak > 0.0f ? 5.0f : 0.0f;
-
-    auto sum = 0.0f;
-    auto count = 0;
-
-    for (const auto d : { -6, -5, -4, -3, 3, 4, 5, 6 })
-    {
-        const auto i = b + d;
-
-        if (i >= 0 && i <= s.last)
-        {
-            sum += s.bins[i];
-            ++count;
-        }
-    }
-
-    const auto noise = count > 0 ? sum / static_cast<float> (count) : 0.0f;
-    return peak / (noise + 1.0e-9f);
+    return s.peakRatio (s.binOf (hz));
 }
 
 float PitchTracker::refineFrequency (float hz) const noexcept
 {
     const auto s = spectrumFor (hz);
-    const auto b = s.binOf (hz);
-    auto c = b <= 0 ? 1 : std::min (b, s.last - 1);
+    return s.refineFrequency (s.binOf (hz));
+}
 
-    for (auto i = b - 1; i <= b + 1; ++i)
-        if (i >= 1 && i <= s.last - 1 && s.bins[i] > s.bins[c])
-            c = i;
-
-    const auto lm = std::log (s.bins[c - 1] + 1.0e-12f);
-    const auto l0 = std::log (s.bins[c] + 1.0e-12f);
-    const auto lp = std::log (s.bins[c + 1] + 1.0e-12f);
-    const auto d = (lm - 2.0f * l0) + lp;
-    const auto delta = std::abs (d) > 1.0e-9f ? std::clamp (((lm - lp) * 0.5f) / d, -0.5f, 0.5f) : 0.0f;
-
-    return (static_cast<float> (c) + delta) * s.binWidth;
+void PitchTracker::windowNewest (int32_t length, const float* window) noexcept
+{
+    const auto start = (ringWrite - length) & ringMask;
+    const auto first = std::min (length, kRingSize - start);
+    SpectrumKernels::kernels().multiply (ring.data() + start, window, frame.data(), first);
+    SpectrumKernels::kernels().multiply (ring.data(), window + first, frame.data() + first, length - first);
 }
 
 float PitchTracker::fillFrame (int32_t length, const std::vector<float>& window) noexcept
 {
-    const auto start = ringWrite - length;
-    auto sumOfSquares = 0.0f;
-
-    for (int32_t k = 0; k < length; ++k)
-    {
-        const auto x = ring[static_cast<size_t> ((start + k) & ringMask)];
-        frame[static_cast<size_t> (k)] = x * window[static_cast<size_t> (k)];
-        sumOfSquares += x * x;
-    }
+    // The newest samples lie in at most two runs of the ring: up to its end, then from its start.
+    const auto& kernels = SpectrumKernels::kernels();
+    const auto start = (ringWrite - length) & ringMask;
+    const auto first = std::min (length, kRingSize - start);
+    const auto sumOfSquares = kernels.windowedSumOfSquares (ring.data() + start, window.data(), frame.data(), first, 0.0f);
 
     std::fill (frame.begin() + length, frame.begin() + 2 * length, 0.0f);
-    return sumOfSquares;
+    return kernels.windowedSumOfSquares (ring.data(), window.data() + first, frame.data() + first, length - first, sumOfSquares);
 }
 
 float PitchTracker::whiten (float* spectrum, int32_t last) noexcept
 {
-    auto sum = 0.0;
+    auto largest = 0.0f;
+    return whiten (spectrum, last, largest);
+}
 
-    for (int32_t k = 0; k <= last; ++k)
-        sum += spectrum[k];
-
+float PitchTracker::whiten (float* spectrum, int32_t last, float& largest) noexcept
+{
+    const auto& kernels = SpectrumKernels::kernels();
+    const auto sum = kernels.sumInOrder (spectrum, last + 1);
     const auto mean = static_cast<float> (sum / static_cast<double> (last + 1));
-    const auto floor = 1.5f * mean;
-
-    for (int32_t k = 0; k <= last; ++k)
-    {
-        const auto v = spectrum[k] - floor;
-        spectrum[k] = v > 0.0f ? v : 0.0f;
-    }
-
+    largest = kernels.subtractFloor (spectrum, last + 1, 1.5f * mean, largest);
     return mean;
 }
 
@@ -311,26 +358,92 @@ int32_t PitchTracker::findCandidates (std::array<PitchCandidate, kMaxCandidates>
     const auto n = frameLength();
     const auto smallLast = n / 2;
 
-    smallFfts[static_cast<size_t> (mode)]->performFrequencyOnlyForwardTransform (frame.data(), true);
-    const auto smallScale = 2.0f / static_cast<float> (n);
-    for (int32_t k = 0; k <= smallLast; ++k)
-        smallSpectrum[static_cast<size_t> (k)] = frame[static_cast<size_t> (k)] * smallScale;
-    meanSmall = whiten (smallSpectrum.data(), smallLast);
-
-    fillFrame (kLargeSize, largeWindow);
-    largeFft->performFrequencyOnlyForwardTransform (frame.data(), true);
-    for (int32_t k = 0; k <= largeLast; ++k)
-        largeSpectrum[static_cast<size_t> (k)] = frame[static_cast<size_t> (k)] * (1.0f / 4096.0f);
-    meanLarge = whiten (largeSpectrum.data(), largeLast);
-
+    // The transforms leave bins 0..size/2 in the frame as complex pairs: only those are read. The
+    // long frame needs no zeros after its samples, as the transform reads only its own size.
+    smallFfts[static_cast<size_t> (mode)]->performRealOnlyForwardTransform (frame.data(), true);
+    SpectrumKernels::kernels().scaledMagnitudes (frame.data(), 2.0f / static_cast<float> (n), smallSpectrum.data(), smallLast + 1);
     maxAll = 0.0f;
-    for (int32_t k = 0; k <= smallLast; ++k)
-        maxAll = std::max (maxAll, smallSpectrum[static_cast<size_t> (k)]);
-    for (int32_t k = 0; k <= largeLast; ++k)
-        maxAll = std::max (maxAll, largeSpectrum[static_cast<size_t> (k)]);
+    meanSmall = whiten (smallSpectrum.data(), smallLast, maxAll);
+
+    windowNewest (kLargeSize, largeWindow.data());
+    largeFft->performRealOnlyForwardTransform (frame.data(), true);
+    SpectrumKernels::kernels().scaledMagnitudes (frame.data(), 1.0f / 4096.0f, largeSpectrum.data(), largeLast + 1);
+    meanLarge = whiten (largeSpectrum.data(), largeLast, maxAll);
 
     scoreFactor = -10.0f * sensitivity + 14.0f;
     const auto peakGate = 0.05f * maxAll;
+
+    const auto shortBins = shortSpectrum();
+    const auto longBins = longSpectrum();
+    const auto spectrumOf = [&] (const HarmonicBins& harmonic) -> const Spectrum& { return harmonic.inShortSpectrum ? shortBins : longBins; };
+    const auto& notes = noteBins[static_cast<size_t> (mode)];
+
+    // The note test past the peak gate: the fundamental stands out (peak ratio above 1.5), and it
+    // is strong or at least one more of harmonics 1..8 stands out too.
+    const auto passesNoteTest = [&] (const NoteBins& note, float peak)
+    {
+        const auto& fundamental = note.bins[0];
+        const auto r0 = spectrumOf (fundamental).peakRatio (fundamental.own);
+
+        if (! (r0 > 1.5f))
+            return false;
+
+        if (r0 >= 5.0f || peak >= 0.5f * maxAll)
+            return true;
+
+        auto support = 0;
+        for (auto l = 0; l < note.harmonics && support < 2; ++l)
+        {
+            const auto& harmonic = note.bins[static_cast<size_t> (l)];
+            support += spectrumOf (harmonic).peakRatio (harmonic.own) > 1.5f ? 1 : 0;
+        }
+        return support >= 2;
+    };
+
+    const auto scoreOf = [&] (const NoteBins& note)
+    {
+        // Dividing by 1, 2, 4 or 8 is multiplying by its exact reciprocal: the same rounding.
+        static constexpr float reciprocals[kMaxHarmonics] = { 1.0f, 0.5f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.125f };
+
+        auto score = 0.0f;
+        for (auto l = 1; l <= note.harmonics; ++l)
+        {
+            const auto& harmonic = note.bins[static_cast<size_t> (l - 1)];
+            const auto& s = spectrumOf (harmonic);
+            const auto b = harmonic.own;
+            auto height = 0.0f;
+
+            if (b >= 1 && b + 1 <= s.last)
+            {
+                height = std::max (height, 0.5f * s.bins[b - 1]);
+                height = std::max (height, s.bins[b]);
+                height = std::max (height, 0.5f * s.bins[b + 1]);
+            }
+            else
+            {
+                if (b - 1 >= 0 && b - 1 <= s.last)
+                    height = std::max (height, 0.5f * s.bins[b - 1]);
+                if (b >= 0 && b <= s.last)
+                    height = std::max (height, s.bins[b]);
+                if (b + 1 >= 0 && b + 1 <= s.last)
+                    height = std::max (height, 0.5f * s.bins[b + 1]);
+            }
+
+            const auto reciprocal = reciprocals[l - 1];
+            score += reciprocal > 0.0f ? height * reciprocal : height / static_cast<float> (l);
+        }
+        return score;
+    };
+
+    // The search looks at the notes in order of an upper bound of their scores, and stops where
+    // no bound can beat the best note found. Each bound is a note's score in an earlier round: the
+    // harmonic removal only ever scales bins down, so scores only fall, and a note below the peak
+    // gate stays below it. The best note is the one the plain scan finds: the highest score, the
+    // lowest note among equal ones, and never a score of 0.
+    std::array<float, kNumNotes> bounds;
+    bounds.fill (std::numeric_limits<float>::infinity());
+    std::array<bool, kNumNotes> belowGate {};
+    std::array<int32_t, kNumNotes> order {};
 
     std::array<bool, 128> taken {};
     int32_t count = 0;
@@ -339,60 +452,53 @@ int32_t PitchTracker::findCandidates (std::array<PitchCandidate, kMaxCandidates>
 
     while (count < kMaxCandidates)
     {
+        auto candidates = 0;
+        for (auto j = kLowestNote; j <= kHighestNote; ++j)
+            if (! belowGate[static_cast<size_t> (j - kLowestNote)]
+                && ! (taken[static_cast<size_t> (j - 1)] || taken[static_cast<size_t> (j)] || taken[static_cast<size_t> (j + 1)]))
+                order[static_cast<size_t> (candidates++)] = j - kLowestNote;
+
+        std::sort (order.begin(), order.begin() + candidates, [&] (int32_t a, int32_t b)
+                   { return bounds[static_cast<size_t> (a)] > bounds[static_cast<size_t> (b)] || (bounds[static_cast<size_t> (a)] == bounds[static_cast<size_t> (b)] && a < b); });
+
         auto best = -1;
         auto bestScore = 0.0f;
+        auto bestHz = 0.0f;
+        const auto beatsBest = [&] (float score, int32_t j) { return score > bestScore || (score == bestScore && best >= 0 && j < best); };
 
-        for (auto j = kLowestNote; j <= kHighestNote; ++j)
+        for (auto i = 0; i < candidates; ++i)
         {
-            if (taken[static_cast<size_t> (j - 1)] || taken[static_cast<size_t> (j)] || taken[static_cast<size_t> (j + 1)])
-                continue;
+            const auto k = static_cast<size_t> (order[static_cast<size_t> (i)]);
+            const auto j = static_cast<int32_t> (k) + kLowestNote;
 
-            const auto f0 = nominalFrequency (j);
-            const auto peak = peakAt (f0);
+            if (! beatsBest (bounds[k], j))
+                break;
+
+            const auto& note = notes[k];
+            const auto& fundamental = note.bins[0];
+            const auto& s0 = spectrumOf (fundamental);
+            const auto peak = s0.peakAt (fundamental.own);
 
             if (peak < peakGate)
-                continue;
-
-            const auto r0 = peakRatio (f0);
-
-            if (! (r0 > 1.5f))
-                continue;
-
-            const auto harmonics = harmonicsBelowNyquist (f0);
-            auto support = 0;
-            for (auto l = 1; l <= harmonics; ++l)
-                if (peakRatio (static_cast<float> (l) * f0) > 1.5f)
-                    ++support;
-
-            if (! (support >= 2 || r0 >= 5.0f || peak >= 0.5f * maxAll))
-                continue;
-
-            if (semitoneDistance (refineFrequency (f0), f0) > 0.5f)
-                continue;
-
-            auto score = 0.0f;
-            for (auto l = 1; l <= harmonics; ++l)
             {
-                const auto fl = static_cast<float> (l) * f0;
-                const auto s = spectrumFor (fl);
-                const auto b = s.binOf (fl);
-                auto harmonic = 0.0f;
-
-                if (b - 1 >= 0 && b - 1 <= s.last)
-                    harmonic = std::max (harmonic, 0.5f * s.bins[b - 1]);
-                if (b >= 0 && b <= s.last)
-                    harmonic = std::max (harmonic, s.bins[b]);
-                if (b + 1 >= 0 && b + 1 <= s.last)
-                    harmonic = std::max (harmonic, 0.5f * s.bins[b + 1]);
-
-                score += harmonic / static_cast<float> (l);
+                belowGate[k] = true;
+                continue;
             }
 
-            if (score > bestScore)
-            {
-                bestScore = score;
-                best = j;
-            }
+            const auto score = scoreOf (note);
+            bounds[k] = score;
+
+            if (! beatsBest (score, j) || ! passesNoteTest (note, peak))
+                continue;
+
+            const auto refined = s0.refineFrequency (fundamental.own);
+
+            if (semitoneDistance (refined, nominalFrequency (j)) > 0.5f)
+                continue;
+
+            bestScore = score;
+            best = j;
+            bestHz = refined;
         }
 
         if (best < 0)
@@ -410,11 +516,11 @@ int32_t PitchTracker::findCandidates (std::array<PitchCandidate, kMaxCandidates>
             break;
 
         taken[static_cast<size_t> (best)] = true;
-        found[static_cast<size_t> (count)] = { best, refineFrequency (f), false };
+        found[static_cast<size_t> (count)] = { best, bestHz, false };
         ++count;
         confidenceSum += std::clamp (bestScore / (3.0f * minimumScore), 0.0f, 1.0f);
 
-        removeHarmonics (f);
+        removeHarmonics (notes[static_cast<size_t> (best - kLowestNote)]);
     }
 
     const auto frameConfidence = count > 0 ? confidenceSum / static_cast<float> (count) : 0.0f;
@@ -427,22 +533,25 @@ int32_t PitchTracker::harmonicsBelowNyquist (float hz) const noexcept
     const auto nyquist = static_cast<float> (sampleRate) / 2.0f;
     auto count = 0;
 
-    while (count < maxHarmonics && static_cast<float> (count + 1) * hz < nyquist)
+    while (count < kMaxHarmonics && static_cast<float> (count + 1) * hz < nyquist)
         ++count;
 
     return count;
 }
 
-void PitchTracker::removeHarmonics (float hz) noexcept
+void PitchTracker::removeHarmonics (const NoteBins& note) noexcept
 {
-    // All heights are measured before anything is attenuated.
-    std::array<float, maxHarmonics> heights {};
-    const auto count = harmonicsBelowNyquist (hz);
-    for (auto k = 1; k <= count; ++k)
-        heights[static_cast<size_t> (k - 1)] = peakAt (static_cast<float> (k) * hz);
-
     const auto shortBins = shortSpectrum();
     const auto longBins = longSpectrum();
+    const auto count = note.harmonics;
+
+    // All heights are measured before anything is attenuated.
+    std::array<float, kMaxHarmonics> heights {};
+    for (auto k = 0; k < count; ++k)
+    {
+        const auto& harmonic = note.bins[static_cast<size_t> (k)];
+        heights[static_cast<size_t> (k)] = (harmonic.inShortSpectrum ? shortBins : longBins).peakAt (harmonic.own);
+    }
 
     for (auto k = 1; k <= count; ++k)
     {
@@ -456,9 +565,9 @@ void PitchTracker::removeHarmonics (float hz) noexcept
         const auto height = heights[static_cast<size_t> (k - 1)];
         const auto gain = height > 1.0e-9f ? std::clamp ((height - neighbourhood) / height, 0.0f, 1.0f) : 0.0f;
 
-        const auto fk = static_cast<float> (k) * hz;
-        attenuate (smallSpectrum, shortBins.last, shortBins.binOf (fk), gain);
-        attenuate (largeSpectrum, longBins.last, longBins.binOf (fk), gain);
+        const auto& harmonic = note.bins[static_cast<size_t> (k - 1)];
+        attenuate (smallSpectrum, shortBins.last, harmonic.shortBin, gain);
+        attenuate (largeSpectrum, longBins.last, harmonic.longBin, gain);
     }
 }
 

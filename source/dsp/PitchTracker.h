@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FftPlanner.h"
 #include "NoteEvent.h"
 #include "NoteSlot.h"
 #include "PitchCandidate.h"
@@ -107,6 +108,9 @@ public:
     float confidence = 0.0f;
 
 private:
+    static constexpr int32_t kMaxHarmonics = 8;
+    static constexpr int32_t kNumNotes = kHighestNote - kLowestNote + 1;
+
     struct Spectrum
     {
         const float* bins;
@@ -115,16 +119,48 @@ private:
 
         // The bin nearest to a frequency (ties to even).
         int32_t binOf (float hz) const noexcept;
+
+        // The frequency operations at a bin.
+        float peakAt (int32_t b) const noexcept;
+        float peakRatio (int32_t b) const noexcept;
+        float refineFrequency (int32_t b) const noexcept;
+    };
+
+    // Where harmonic l × f0 of a note falls: its bin in the spectrum the 330 Hz split gives it,
+    // and its bins in both spectra (the harmonic removal attenuates both).
+    struct HarmonicBins
+    {
+        int32_t own = 0;
+        bool inShortSpectrum = false;
+        int32_t shortBin = 0;
+        int32_t longBin = 0;
+    };
+
+    struct NoteBins
+    {
+        int32_t harmonics = 0; // below half the sample rate
+        std::array<HarmonicBins, kMaxHarmonics> bins {};
     };
 
     Spectrum shortSpectrum() const noexcept;
     Spectrum longSpectrum() const noexcept;
+    Spectrum shortSpectrum (int32_t forMode) const noexcept;
     Spectrum spectrumFor (float hz) const noexcept;
+    // whiten, and the largest of `largest` and the whitened bins.
+    static float whiten (float* spectrum, int32_t last, float& largest) noexcept;
     // How many of the harmonics 1..8 of hz lie below half the sample rate.
     int32_t harmonicsBelowNyquist (float hz) const noexcept;
+    void locateHarmonics();
+    // Windows the newest `length` ring samples into `frame`, without the zeros after them.
+    void windowNewest (int32_t length, const float* window) noexcept;
     int32_t findCandidates (std::array<PitchCandidate, kMaxCandidates>& found) noexcept;
-    void removeHarmonics (float hz) noexcept;
+    void removeHarmonics (const NoteBins& note) noexcept;
     void endNotesForModeChange();
     bool isHarmonicOfActiveNote (float hz) const noexcept;
+
+    // The bins of every note's harmonics, [mode][note - kLowestNote]: worked out by prepare with
+    // the arithmetic of binIndex, so that an analysis frame never divides to find a bin.
+    std::array<std::array<NoteBins, kNumNotes>, 3> noteBins {};
+    FftPlanner fftPlanner;
 };
 } // namespace DSP::Core

@@ -182,6 +182,7 @@ void PolySynth::Voice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, 
     const auto advance = representable ? increment : 0.0;
     const auto dt = static_cast<float> (increment);
     const auto numChannels = outputBuffer.getNumChannels();
+    auto* const* out = outputBuffer.getArrayOfWritePointers();
 
     for (int i = startSample; i < startSample + numSamples; ++i)
     {
@@ -190,7 +191,7 @@ void PolySynth::Voice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, 
         const auto value = s * gain * e;
 
         for (int channel = 0; channel < numChannels; ++channel)
-            outputBuffer.addSample (channel, i, value);
+            out[channel][i] += value;
 
         phase += advance;
 

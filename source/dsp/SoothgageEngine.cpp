@@ -19,18 +19,22 @@ int32_t velocityToMidi (float velocity) noexcept
     return std::clamp (nearestEven (127.0f * velocity, 1000.0f), 1, 127);
 }
 
-void measure (const float* samples, int n, float& peak, float& rms) noexcept
+// Peak and RMS of the first n samples of two channels, in one pass so that their sums (each added
+// in sample order) run side by side.
+void measure (const float* left, const float* right, int n, MeterFrame& frame) noexcept
 {
-    auto sumOfSquares = 0.0;
-    peak = 0.0f;
+    auto leftSquares = 0.0, rightSquares = 0.0;
 
     for (int i = 0; i < n; ++i)
     {
-        peak = std::max (peak, std::abs (samples[i]));
-        sumOfSquares += static_cast<double> (samples[i] * samples[i]);
+        frame.peak0 = std::max (frame.peak0, std::abs (left[i]));
+        frame.peak1 = std::max (frame.peak1, std::abs (right[i]));
+        leftSquares += static_cast<double> (left[i] * left[i]);
+        rightSquares += static_cast<double> (right[i] * right[i]);
     }
 
-    rms = static_cast<float> (std::sqrt (sumOfSquares / n));
+    frame.rms0 = static_cast<float> (std::sqrt (leftSquares / n));
+    frame.rms1 = static_cast<float> (std::sqrt (rightSquares / n));
 }
 } // namespace
 
@@ -80,10 +84,12 @@ void SoothgageEngine::pushMetering (const juce::AudioBuffer<float>& buffer, int 
 
     if (buffer.getNumChannels() > 0 && ! buffer.hasBeenCleared() && n > 0)
     {
-        measure (buffer.getReadPointer (0), n, frame.peak0, frame.rms0);
+        // A mono buffer measures its channel twice and reports it once.
+        const auto twoChannels = buffer.getNumChannels() >= 2;
+        measure (buffer.getReadPointer (0), buffer.getReadPointer (twoChannels ? 1 : 0), n, frame);
 
-        if (buffer.getNumChannels() >= 2)
-            measure (buffer.getReadPointer (1), n, frame.peak1, frame.rms1);
+        if (! twoChannels)
+            frame.peak1 = frame.rms1 = 0.0f;
     }
 
     meterFrames.push (frame);

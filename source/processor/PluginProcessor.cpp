@@ -13,6 +13,9 @@ PluginProcessor::PluginProcessor()
 {
     apvts.state.setProperty (Service::PresetManager::presetNameProperty, juce::String(), nullptr);
     presetManager = std::make_unique<Service::PresetManager> (apvts);
+
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = apvts.getRawParameterValue (ParameterIds::all[i]);
 }
 
 PluginProcessor::~PluginProcessor() = default;
@@ -109,18 +112,26 @@ void PluginProcessor::processSegment (juce::AudioBuffer<float>& buffer, juce::Mi
     auto& e = engine;
     const auto numChannels = buffer.getNumChannels();
 
-    // Mono mixdown through the input gain: the average of all channels.
+    // Mono mixdown through the input gain: the average of all channels. The channel sums go
+    // channel by channel, each sample's in channel order.
     const auto* const* input = buffer.getArrayOfReadPointers();
     auto* mono = e.monoBuffer.getWritePointer (0);
     const auto inverse = 1.0f / static_cast<float> (std::max (numChannels, 1));
-    for (int i = 0; i < length; ++i)
-    {
-        auto sum = 0.0f;
-        for (int ch = 0; ch < numChannels; ++ch)
-            sum += input[ch][start + i];
+    std::fill (mono, mono + length, 0.0f);
+    for (int ch = 0; ch < numChannels; ++ch)
+        for (int i = 0; i < length; ++i)
+            mono[i] += input[ch][start + i];
 
-        const auto gain = e.inputGain.next();
-        mono[i] = (sum * inverse) * gain;
+    if (e.inputGain.isSettled())
+    {
+        const auto gain = e.inputGain.current;
+        for (int i = 0; i < length; ++i)
+            mono[i] = (mono[i] * inverse) * gain;
+    }
+    else
+    {
+        for (int i = 0; i < length; ++i)
+            mono[i] = (mono[i] * inverse) * e.inputGain.next();
     }
 
     e.tracker.trackBlock (mono, length);
@@ -133,10 +144,27 @@ void PluginProcessor::processSegment (juce::AudioBuffer<float>& buffer, juce::Mi
     e.synthBuffer.clear();
     e.synth.renderNextBlock (e.synthBuffer, e.engineMidi, 0, length);
 
-    // Dry input (without the input gain) and synthesiser, each smoother stepped once per sample.
+    // Dry input (without the input gain) and synthesiser, each smoother stepped once per sample
+    // (settled smoothers keep their gains).
     auto* const* output = buffer.getArrayOfWritePointers();
     const auto* const* synthesised = e.synthBuffer.getArrayOfReadPointers();
     const auto lastSynthChannel = e.synthBuffer.getNumChannels() - 1;
+
+    if (e.dryGain.isSettled() && e.synthGain.isSettled() && e.outputGain.isSettled())
+    {
+        const auto dryGain = e.dryGain.current, synthGain = e.synthGain.current, outputGain = e.outputGain.current;
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            auto* out = output[ch] + start;
+            const auto* synth = synthesised[std::min (ch, lastSynthChannel)];
+            for (int i = 0; i < length; ++i)
+                out[i] = (out[i] * dryGain + synth[i] * synthGain) * outputGain;
+        }
+
+        return;
+    }
+
     for (int i = 0; i < length; ++i)
     {
         const auto dryGain = e.dryGain.next();

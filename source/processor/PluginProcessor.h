@@ -1,11 +1,15 @@
 #pragma once
 
+#include "ParameterIds.h"
 #include "dsp/SoothgageEngine.h"
 #include "processor/StateBlockLoader.h"
 #include "service/PresetManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
+#include <atomic>
+#include <iterator>
 #include <memory>
 
 // The one audio processor of every deliverable: owns the parameter tree, the preset manager and
@@ -57,6 +61,12 @@ private:
     void processSegment (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int start, int length);
     // The bypassed block: the one-time All Notes Off and resets, then metering only.
     void processBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    // The current value of a parameter, one of the ParameterIds.
+    float valueOf (const char* id) const noexcept;
+
+    // The parameters' values in the order of ParameterIds::all, looked up once in the tree: every
+    // block reads them.
+    std::array<std::atomic<float>*, std::size (ParameterIds::all)> values {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)
 };

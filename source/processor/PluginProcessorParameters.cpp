@@ -6,6 +6,8 @@
 #include "ParameterText.h"
 #include "ParameterValues.h"
 
+#include <cmath>
+
 namespace
 {
 juce::ParameterID parameterId (const char* id)
@@ -65,12 +67,28 @@ juce::AudioProcessorValueTreeState::ParameterLayout PluginProcessor::createParam
     return layout;
 }
 
+float PluginProcessor::valueOf (const char* id) const noexcept
+{
+    // The identifiers are single constants, so the lookup compares pointers; the tree is searched
+    // by name only for a value that is not finite, which reads as the default.
+    for (size_t i = 0; i < values.size(); ++i)
+    {
+        if (ParameterIds::all[i] == id)
+        {
+            const auto value = values[i]->load();
+            return std::isfinite (value) ? value : ParameterValues::defaultOf (*apvts.getParameter (id));
+        }
+    }
+
+    return ParameterValues::currentOf (apvts, id);
+}
+
 DSP::Core::SoothgageEngine::Parameters PluginProcessor::readParameters() const
 {
     using namespace ParameterIds;
     static constexpr int32_t bendRanges[] = { 2, 12, 24, 48 };
 
-    const auto value = [this] (const char* id) { return ParameterValues::currentOf (apvts, id); };
+    const auto value = [this] (const char* id) { return valueOf (id); };
 
     DSP::Core::SoothgageEngine::Parameters p;
     p.trackMode = static_cast<int32_t> (value (TRACK_MODE));

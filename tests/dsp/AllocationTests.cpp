@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdlib>
 #include <iterator>
+#include <memory>
+#include <thread>
 
 namespace
 {
@@ -129,6 +132,46 @@ TEST (Allocation, ProcessBlockAllocatesNothingInEveryModeAndSetting)
     }
 
     EXPECT_GT (rig.processor.engine.tracker.confidence, 0.0f);
+}
+
+TEST (Allocation, ProcessBlockAllocatesNothingWhileOtherInstancesPrepare)
+{
+    // The transforms' work buffers come from a pool that grows with every tracker: with instances
+    // processing on several threads while others are prepared, there is always one free.
+    constexpr int instances = 6;
+    std::vector<float> signal (30000, 0.0f);
+    TestSignals::addTone (signal, 44100.0, TestSignals::noteHz (57), 0.3f, 4);
+
+    std::vector<std::unique_ptr<ProcessorRig>> rigs;
+    for (int i = 0; i < instances; ++i)
+        rigs.push_back (std::make_unique<ProcessorRig>());
+
+    std::atomic<long> allocated { 0 }, noteOns { 0 };
+    std::vector<std::thread> threads;
+    for (int i = 0; i < instances; ++i)
+    {
+        threads.emplace_back ([&, i]
+        {
+            auto& rig = *rigs[static_cast<size_t> (i)];
+            juce::MidiBuffer midi;
+            midi.ensureSize (8192);
+
+            for (int round = 0; round < 4; ++round)
+            {
+                rig.processor.releaseResources();
+                rig.prepare (round % 2 == 0 ? 44100.0 : 48000.0, blockSize);
+                const auto processed = process (rig, signal, midi);
+                allocated += processed.allocations;
+                noteOns += processed.noteOns;
+            }
+        });
+    }
+
+    for (auto& thread : threads)
+        thread.join();
+
+    EXPECT_EQ (allocated.load(), 0);
+    EXPECT_GT (noteOns.load(), 0);
 }
 
 // Five-note chords that change every half second: the new notes start while the old ones are
