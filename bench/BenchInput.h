@@ -2,8 +2,9 @@
 
 // The inputs of the benchmarks: silence, a sustained harmonic tone, or changing two-note chords.
 
+#include "support/Signals.h"
+
 #include <cmath>
-#include <random>
 #include <vector>
 
 namespace BenchInput
@@ -23,14 +24,12 @@ inline const char* const inputNames[] = { "silence", "tone", "chords" };
 // it) to samples [start, end) of the signal.
 inline void addHarmonicTone (std::vector<float>& signal, double sampleRate, double hz, double amplitude, size_t start, size_t end)
 {
-    constexpr double twoPi = 6.283185307179586;
-
     for (auto i = start; i < end; ++i)
     {
         const auto t = static_cast<double> (i - start) / sampleRate;
         auto sum = 0.0;
         for (int k = 1; k <= 8; ++k)
-            sum += std::sin (twoPi * hz * k * t * (1.0 + 0.001 * std::sin (2.0 * t))) / k;
+            sum += std::sin (TestSignals::twoPi * hz * k * t * (1.0 + 0.001 * std::sin (2.0 * t))) / k;
         signal[i] += static_cast<float> (amplitude * sum);
     }
 }
@@ -57,14 +56,10 @@ inline std::vector<float> makeInput (Input input, double sampleRate)
 
         for (size_t c = 0; c < 8; ++c)
             for (const auto note : chords[c])
-                addHarmonicTone (signal, sampleRate, 440.0 * std::pow (2.0, (note - 69) / 12.0), 0.15, c * step, c * step + held);
+                addHarmonicTone (signal, sampleRate, TestSignals::noteHz (note), 0.15, c * step, c * step + held);
     }
 
-    std::mt19937 random (7);
-    std::uniform_real_distribution<float> noise (-0.001f, 0.001f);
-    for (auto& x : signal)
-        x += noise (random);
-
+    TestSignals::addNoise (signal, 0.001f, 7);
     return signal;
 }
 } // namespace BenchInput

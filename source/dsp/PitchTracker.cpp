@@ -287,21 +287,27 @@ float PitchTracker::refineFrequency (float hz) const noexcept
     return s.refineFrequency (s.binOf (hz));
 }
 
+PitchTracker::NewestSamples PitchTracker::newestSamples (int32_t length) const noexcept
+{
+    // They lie in at most two runs of the ring: up to its end, then from its start.
+    const auto start = (ringWrite - length) & ringMask;
+    return { ring.data() + start, std::min (length, kRingSize - start) };
+}
+
 void PitchTracker::windowNewest (int32_t length, const float* window) noexcept
 {
-    const auto start = (ringWrite - length) & ringMask;
-    const auto first = std::min (length, kRingSize - start);
-    SpectrumKernels::kernels().multiply (ring.data() + start, window, frame.data(), first);
+    const auto newest = newestSamples (length);
+    const auto first = newest.untilRingEnd;
+    SpectrumKernels::kernels().multiply (newest.first, window, frame.data(), first);
     SpectrumKernels::kernels().multiply (ring.data(), window + first, frame.data() + first, length - first);
 }
 
 float PitchTracker::fillFrame (int32_t length, const std::vector<float>& window) noexcept
 {
-    // The newest samples lie in at most two runs of the ring: up to its end, then from its start.
     const auto& kernels = SpectrumKernels::kernels();
-    const auto start = (ringWrite - length) & ringMask;
-    const auto first = std::min (length, kRingSize - start);
-    const auto sumOfSquares = kernels.windowedSumOfSquares (ring.data() + start, window.data(), frame.data(), first, 0.0f);
+    const auto newest = newestSamples (length);
+    const auto first = newest.untilRingEnd;
+    const auto sumOfSquares = kernels.windowedSumOfSquares (newest.first, window.data(), frame.data(), first, 0.0f);
 
     std::fill (frame.begin() + length, frame.begin() + 2 * length, 0.0f);
     return kernels.windowedSumOfSquares (ring.data(), window.data() + first, frame.data() + first, length - first, sumOfSquares);

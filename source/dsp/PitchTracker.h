@@ -151,6 +151,14 @@ private:
     // How many of the harmonics 1..8 of hz lie below half the sample rate.
     int32_t harmonicsBelowNyquist (float hz) const noexcept;
     void locateHarmonics();
+    // The newest `length` ring samples: `untilRingEnd` of them from `first` on, the rest from the
+    // ring's start.
+    struct NewestSamples
+    {
+        const float* first;
+        int32_t untilRingEnd;
+    };
+    NewestSamples newestSamples (int32_t length) const noexcept;
     // Windows the newest `length` ring samples into `frame`, without the zeros after them.
     void windowNewest (int32_t length, const float* window) noexcept;
     int32_t findCandidates (std::array<PitchCandidate, kMaxCandidates>& found) noexcept;

@@ -69,16 +69,12 @@ juce::AudioProcessorValueTreeState::ParameterLayout PluginProcessor::createParam
 
 float PluginProcessor::valueOf (const char* id) const noexcept
 {
-    // The identifiers are single constants, so the lookup compares pointers; the tree is searched
-    // by name only for a value that is not finite, which reads as the default.
+    // The identifiers are single constants, so the lookup compares pointers. The tree is searched
+    // by name only for a value that is not finite, which currentOf reads as the default.
     for (size_t i = 0; i < values.size(); ++i)
-    {
         if (ParameterIds::all[i] == id)
-        {
-            const auto value = values[i]->load();
-            return std::isfinite (value) ? value : ParameterValues::defaultOf (*apvts.getParameter (id));
-        }
-    }
+            if (const auto value = values[i]->load(); std::isfinite (value))
+                return value;
 
     return ParameterValues::currentOf (apvts, id);
 }
