@@ -52,18 +52,10 @@ ClapProcessorWrapper::~ClapProcessorWrapper()
         timers->unregister_timer (host.host(), hostTimerId);
     }
 
+    // No more news of the framework's descriptors before they go back to the host. Removing the
+    // listener twice is harmless: detach does it again, for the sake of a failed attach.
     juce::LinuxEventLoopInternal::deregisterLinuxEventLoopListener (*this);
-
-    if (const auto* fds = host.usablePosixFdSupport())
-    {
-        for (const auto fd : registeredFds)
-        {
-            host.ensureMainThread ("posix_fd_support.unregister");
-            fds->unregister_fd (host.host(), fd);
-        }
-    }
-
-    registeredFds.clear();
+    unregisterHostFds();
 
     // The members go in reverse order of declaration, so the tables the listener callbacks read
     // go before the processor does: nothing it reports while it is being destroyed may reach them.
@@ -206,7 +198,7 @@ void ClapProcessorWrapper::onPosixFd (int fd, clap_posix_fd_flags)
     juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (fd);
 }
 
-void ClapProcessorWrapper::fdCallbacksChanged()
+void ClapProcessorWrapper::unregisterHostFds()
 {
     const auto& host = getHostProxy();
 
@@ -219,7 +211,15 @@ void ClapProcessorWrapper::fdCallbacksChanged()
         }
     }
 
+    registeredFds.clear();
+}
+
+void ClapProcessorWrapper::fdCallbacksChanged()
+{
+    unregisterHostFds();
     registeredFds = juce::LinuxEventLoopInternal::getRegisteredFds();
+
+    const auto& host = getHostProxy();
 
     if (const auto* fds = host.usablePosixFdSupport())
     {
@@ -233,17 +233,19 @@ void ClapProcessorWrapper::fdCallbacksChanged()
 
 // --- The processor's change reports -------------------------------------------------------------
 
+void ClapProcessorWrapper::tellHostOnMainThread (std::function<void (const clapbase::HostProxy&)> callHost)
+{
+    runOnMainThread ([this, callHost = std::move (callHost)] {
+        if (! isDestroying())
+            callHost (getHostProxy());
+    });
+}
+
 void ClapProcessorWrapper::audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details)
 {
-    // Each kind of change becomes one task for the main thread, in this order. A task that runs
-    // once the plug-in is being destroyed leaves the host alone.
+    // Each kind of change becomes one task for the main thread, in this order.
     const auto rescanParams = [this] (clap_param_rescan_flags flags) {
-        runOnMainThread ([this, flags] {
-            const auto& host = getHostProxy();
-
-            if (isDestroying())
-                return;
-
+        tellHostOnMainThread ([flags] (const clapbase::HostProxy& host) {
             if (const auto* params = host.usableParams())
             {
                 host.ensureMainThread ("params.rescan");
@@ -254,12 +256,7 @@ void ClapProcessorWrapper::audioProcessorChanged (juce::AudioProcessor*, const C
 
     if (details.latencyChanged)
     {
-        runOnMainThread ([this] {
-            const auto& host = getHostProxy();
-
-            if (isDestroying())
-                return;
-
+        tellHostOnMainThread ([this] (const clapbase::HostProxy& host) {
             // The host learns the new latency in the next activation, after the restart it is asked for.
             if (host.usableLatency() != nullptr)
             {
@@ -276,12 +273,7 @@ void ClapProcessorWrapper::audioProcessorChanged (juce::AudioProcessor*, const C
 
     if (details.nonParameterStateChanged)
     {
-        runOnMainThread ([this] {
-            const auto& host = getHostProxy();
-
-            if (isDestroying())
-                return;
-
+        tellHostOnMainThread ([] (const clapbase::HostProxy& host) {
             if (const auto* state = host.usableState())
             {
                 host.ensureMainThread ("state.mark_dirty");
@@ -300,7 +292,7 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> ClapProcessorWrapper::getPosit
 {
     const auto* record = blockTransport.load();
 
-    if (! blockHasTransport || record == nullptr)
+    if (record == nullptr)
         return {};
 
     const auto& transport = *record;

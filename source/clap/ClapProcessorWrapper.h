@@ -1,6 +1,7 @@
 #pragma once
 
 #include "clap/ClapProcessorExtensions.h"
+#include "clap/ParameterIdTable.h"
 #include "clap/Plugin.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -13,9 +14,9 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 // The parameter that a CLAP parameter id names. The address of this record in the wrapper's table
@@ -34,7 +35,6 @@ struct ParameterVariant
 struct QueuedParamEvent
 {
     int32_t eventType = 0; // CLAP_EVENT_PARAM_VALUE, _GESTURE_BEGIN or _GESTURE_END
-    uint32_t eventFlags = 0;
     clap_id paramId = 0;
     float normalisedValue = 0.0f; // the new value, or the value when the gesture was reported
 };
@@ -50,9 +50,7 @@ struct QueuedParamEvent
 class ClapProcessorWrapper final : public clapbase::Plugin,
                                    public juce::AudioProcessorListener,
                                    public juce::AudioPlayHead,
-                                   public juce::AudioProcessorParameter::Listener,
-                                   public juce::LinuxEventLoopInternal::Listener,
-                                   public juce::ComponentListener
+                                   public juce::LinuxEventLoopInternal::Listener
 {
 public:
     static const clap_plugin_descriptor desc;
@@ -90,8 +88,6 @@ public:
     void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int parameterIndex) override;
     void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int parameterIndex) override;
     juce::Optional<PositionInfo> getPosition() const override;
-    void parameterValueChanged (int, float) override {}
-    void parameterGestureChanged (int, bool) override {}
 
 protected:
     // --- Lifecycle and message loop -------------------------------------------------------------
@@ -229,7 +225,6 @@ private:
         const juce::AudioProcessorParameterGroup* tree = nullptr;
         juce::AudioProcessorParameterGroup legacyParameters;
         juce::Array<juce::AudioProcessorParameter*> parameters;
-        bool usesProcessorParameters = false;
     };
 
     // The kinds of malformed process call; each is reported once per instance, not on every block.
@@ -267,6 +262,13 @@ private:
     void detach() noexcept;
     // Drains the framework's pending messages: the host's timer and descriptor callbacks.
     void dispatchFrameworkMessages();
+    // Takes back from the host every descriptor registered with it, and forgets them.
+    void unregisterHostFds();
+    // Runs `callHost` with the host on its main thread, unless the plug-in is being destroyed by
+    // then. Any thread.
+    void tellHostOnMainThread (std::function<void (const clapbase::HostProxy&)> callHost);
+    // Tells the host that the processor loaded the preset at this location.
+    void tellHostPresetLoaded (uint32_t locationKind, const char* location, const char* loadKey);
     void requestParamsFlush();
     clap_id idOf (const juce::AudioProcessorParameter* parameter) const;
     ParameterVariant* findParameter (clap_id id) noexcept;
@@ -290,12 +292,10 @@ private:
     juce::MemoryBlock stateBuffer;
     ParamEventQueue pendingParamEvents;
     std::unordered_map<clap_id, ParameterVariant> parameterById;
-    std::unordered_map<const juce::AudioProcessorParameter*, clap_id> idByParameter;
-    std::unordered_set<clap_id> knownParamIds;
+    ParameterIdTable idByParameter;
     ParameterList parameterList;
     // Set for the duration of a process call only: the host's record is not valid outside it.
     std::atomic<const clap_event_transport*> blockTransport { nullptr };
-    std::atomic<bool> blockHasTransport { false };
     std::vector<CachedNoteName> noteNames;
 
     // Channels for the processor to work in where the host gives an input channel without an output

@@ -5,7 +5,6 @@
 #include "clap/ClapProcessorWrapper.h"
 
 #include "clap/HostText.h"
-#include "clap/Utf8Copy.h"
 
 #include <optional>
 
@@ -15,30 +14,17 @@ juce::Colour colourOf (const clap_color& colour)
 {
     return juce::Colour (colour.red, colour.green, colour.blue, colour.alpha);
 }
-
-void copyName (const juce::String& text, char (&field)[CLAP_NAME_SIZE])
-{
-    clapbase::copyUtf8 ({ text.toRawUTF8(), text.getNumBytesAsUTF8() }, field, sizeof (field));
-}
 } // namespace
 
 void ClapProcessorWrapper::installCapabilityHooks()
 {
     auto& capabilities = *processorCapabilities;
 
-    // Tells the host on its main thread, unless the plug-in is being destroyed by then.
-    const auto onMainThread = [this] (auto callHost) {
-        runOnMainThread ([this, callHost] {
-            if (! isDestroying())
-                callHost (getHostProxy());
-        });
-    };
-
     capabilities.applyHostParamValue = [this] (const clap_event_param_value& event) { applyHostParamValue (event); };
     capabilities.findParamVariant = [this] (clap_id id) { return findParameter (id); };
 
-    capabilities.notifyNoteNamesChanged = [onMainThread] {
-        onMainThread ([] (const clapbase::HostProxy& host) {
+    capabilities.notifyNoteNamesChanged = [this] {
+        tellHostOnMainThread ([] (const clapbase::HostProxy& host) {
             if (const auto* noteName = host.usableNoteName())
             {
                 host.ensureMainThread ("note_name.changed");
@@ -47,8 +33,8 @@ void ClapProcessorWrapper::installCapabilityHooks()
         });
     };
 
-    capabilities.notifyRemoteControlsChanged = [onMainThread] {
-        onMainThread ([] (const clapbase::HostProxy& host) {
+    capabilities.notifyRemoteControlsChanged = [this] {
+        tellHostOnMainThread ([] (const clapbase::HostProxy& host) {
             if (const auto* remoteControls = host.usableRemoteControls())
             {
                 host.ensureMainThread ("remote_controls.changed");
@@ -57,8 +43,8 @@ void ClapProcessorWrapper::installCapabilityHooks()
         });
     };
 
-    capabilities.notifyVoiceInfoChanged = [onMainThread] {
-        onMainThread ([] (const clapbase::HostProxy& host) {
+    capabilities.notifyVoiceInfoChanged = [this] {
+        tellHostOnMainThread ([] (const clapbase::HostProxy& host) {
             if (const auto* voiceInfo = host.usableVoiceInfo())
             {
                 host.ensureMainThread ("voice_info.changed");
@@ -67,8 +53,8 @@ void ClapProcessorWrapper::installCapabilityHooks()
         });
     };
 
-    capabilities.suggestRemoteControlsPage = [onMainThread] (uint32_t pageId) {
-        onMainThread ([pageId] (const clapbase::HostProxy& host) {
+    capabilities.suggestRemoteControlsPage = [this] (uint32_t pageId) {
+        tellHostOnMainThread ([pageId] (const clapbase::HostProxy& host) {
             if (const auto* remoteControls = host.usableRemoteControls())
             {
                 host.ensureMainThread ("remote_controls.suggest_page");
@@ -89,13 +75,7 @@ void ClapProcessorWrapper::installCapabilityHooks()
         };
 
     capabilities.reportPresetLoaded = [this] (uint32_t kind, const char* location, const char* loadKey) {
-        const auto& host = getHostProxy();
-
-        if (const auto* presetLoad = host.usablePresetLoad())
-        {
-            host.ensureMainThread ("preset_load.loaded");
-            presetLoad->loaded (host.host(), kind, location, loadKey);
-        }
+        tellHostPresetLoaded (kind, location, loadKey);
     };
 
     capabilities.getHostExtension = [this] (const char* id) -> const void* {
@@ -126,6 +106,12 @@ bool ClapProcessorWrapper::presetLoadFromLocation (uint32_t locationKind, const 
     if (processorCapabilities == nullptr || ! processorCapabilities->presetLoadFromLocation (locationKind, location, loadKey))
         return false;
 
+    tellHostPresetLoaded (locationKind, location, loadKey);
+    return true;
+}
+
+void ClapProcessorWrapper::tellHostPresetLoaded (uint32_t locationKind, const char* location, const char* loadKey)
+{
     const auto& host = getHostProxy();
 
     if (const auto* presetLoad = host.usablePresetLoad())
@@ -133,8 +119,6 @@ bool ClapProcessorWrapper::presetLoadFromLocation (uint32_t locationKind, const 
         host.ensureMainThread ("preset_load.loaded");
         presetLoad->loaded (host.host(), locationKind, location, loadKey);
     }
-
-    return true;
 }
 
 // --- Remote controls ----------------------------------------------------------------------------
@@ -161,17 +145,14 @@ bool ClapProcessorWrapper::remoteControlsPageGet (uint32_t index, clap_remote_co
     if (! processorCapabilities->remoteControlsPageFill (index, sectionName, pageId, pageName, parameters))
         return false;
 
-    copyName (sectionName, page->section_name);
-    copyName (pageName, page->page_name);
+    copyHostText (sectionName, page->section_name);
+    copyHostText (pageName, page->page_name);
     page->page_id = pageId;
     page->is_for_preset = false;
 
     // A slot without a parameter, or with one the processor does not list, controls nothing.
     for (size_t slot = 0; slot < parameters.size(); ++slot)
-    {
-        const auto found = idByParameter.find (parameters[slot]);
-        page->param_ids[slot] = parameters[slot] != nullptr && found != idByParameter.end() ? found->second : CLAP_INVALID_ID;
-    }
+        page->param_ids[slot] = findParameterId (idByParameter, parameters[slot]).value_or (CLAP_INVALID_ID);
 
     return true;
 }

@@ -3,12 +3,12 @@
 
 #include "clap/ClapProcessorWrapper.h"
 
+#include "clap/HostText.h"
 #include "clap/LegacyProcessorParameter.h"
-#include "clap/Utf8Copy.h"
 #include "processor/WellFormedUtf8.h"
 
+#include <algorithm>
 #include <cmath>
-#include <string_view>
 
 namespace
 {
@@ -32,11 +32,6 @@ juce::String identifierOf (const juce::AudioProcessorParameter* parameter)
 clap_id hashedId (const juce::String& identifier)
 {
     return static_cast<clap_id> (identifier.hashCode());
-}
-
-std::string_view utf8Of (const juce::String& text)
-{
-    return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
 }
 
 // "/B/" for a parameter in group B of top-level group A; empty for one directly in a top-level
@@ -75,13 +70,13 @@ void ClapProcessorWrapper::buildParameterTables()
     const auto count = processor->getNumParameters();
     JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
-    list.usesProcessorParameters = count == ownParameters.size();
-    list.tree = list.usesProcessorParameters ? &processor->getParameterTree() : nullptr;
+    const auto usesProcessorParameters = count == ownParameters.size();
+    list.tree = usesProcessorParameters ? &processor->getParameterTree() : nullptr;
     parametersAreLegacy = ownParameters.isEmpty();
 
     for (int index = 0; index < count; ++index)
     {
-        if (list.usesProcessorParameters)
+        if (usesProcessorParameters)
         {
             list.parameters.add (ownParameters[index]);
             continue;
@@ -97,7 +92,6 @@ void ClapProcessorWrapper::buildParameterTables()
     for (auto* parameter : list.parameters)
     {
         const auto id = hashedId (identifierOf (parameter));
-        knownParamIds.insert (id);
         parameterById[id] = { parameter,
                               dynamic_cast<juce::RangedAudioParameter*> (parameter),
                               dynamic_cast<clap_extensions::clap_parameter_capabilities*> (parameter) };
@@ -107,8 +101,10 @@ void ClapProcessorWrapper::buildParameterTables()
 
 clap_id ClapProcessorWrapper::idOf (const juce::AudioProcessorParameter* parameter) const
 {
-    const auto found = idByParameter.find (parameter);
-    return found != idByParameter.end() ? found->second : hashedId (identifierOf (parameter));
+    if (const auto id = findParameterId (idByParameter, parameter))
+        return *id;
+
+    return hashedId (identifierOf (parameter));
 }
 
 ParameterVariant* ClapProcessorWrapper::findParameter (clap_id id) noexcept
@@ -121,12 +117,12 @@ ParameterVariant* ClapProcessorWrapper::findParameter (clap_id id) noexcept
 
 uint32_t ClapProcessorWrapper::paramsCount()
 {
-    return static_cast<uint32_t> (knownParamIds.size());
+    return static_cast<uint32_t> (parameterById.size());
 }
 
 bool ClapProcessorWrapper::isValidParamId (clap_id id)
 {
-    return knownParamIds.count (id) != 0;
+    return parameterById.count (id) != 0;
 }
 
 bool ClapProcessorWrapper::paramsInfo (uint32_t index, clap_param_info* info)
@@ -164,10 +160,10 @@ bool ClapProcessorWrapper::paramsInfo (uint32_t index, clap_param_info* info)
                            | CLAP_PARAM_IS_MODULATABLE_PER_PORT;
     }
 
-    clapbase::copyUtf8 (utf8Of (parameter.getName (CLAP_NAME_SIZE)), info->name, sizeof (info->name));
-    clapbase::copyUtf8 (utf8Of (modulePath (parameterList.tree, entry->processorParam)),
-                        info->module,
-                        std::min (moduleTextBytes + 1, sizeof (info->module)));
+    copyHostText (parameter.getName (CLAP_NAME_SIZE), info->name);
+    copyHostText (modulePath (parameterList.tree, entry->processorParam),
+                  info->module,
+                  std::min (moduleTextBytes + 1, sizeof (info->module)));
     return true;
 }
 
@@ -195,7 +191,7 @@ bool ClapProcessorWrapper::paramsValueToText (clap_id id, double value, char* di
     const auto text = parametersAreLegacy ? parameter.getCurrentValueAsText()
                                           : parameter.getText (normalised, static_cast<int> (std::min<uint32_t> (size, INT32_MAX)));
 
-    clapbase::copyUtf8 (utf8Of (text), display, size);
+    copyHostText (text, display, size);
     return true;
 }
 
@@ -310,8 +306,7 @@ void ClapProcessorWrapper::queueParamEvent (int32_t eventType, int index, float 
     const auto id = idOf (parameter);
 
     if (eventType != CLAP_EVENT_PARAM_VALUE)
-        if (const auto* entry = findParameter (id))
-            value = entry->processorParam->getValue();
+        value = parameter->getValue();
 
     // The slot is filled before it is published; a full queue drops the event.
     auto& queue = pendingParamEvents;
@@ -320,7 +315,7 @@ void ClapProcessorWrapper::queueParamEvent (int32_t eventType, int index, float 
 
     if (size1 > 0)
     {
-        queue.entries[static_cast<size_t> (start1)] = { eventType, 0, id, value };
+        queue.entries[static_cast<size_t> (start1)] = { eventType, id, value };
         queue.fifo.finishedWrite (1);
     }
 
@@ -357,7 +352,7 @@ void ClapProcessorWrapper::sendPendingParamEvents (const clap_output_events* out
         if (entry.eventType == CLAP_EVENT_PARAM_VALUE)
         {
             clap_event_param_value event {};
-            event.header = { sizeof (event), 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, entry.eventFlags };
+            event.header = { sizeof (event), 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0 };
             event.param_id = entry.paramId;
             event.value = static_cast<double> (entry.normalisedValue);
             out->try_push (out, &event.header);
@@ -369,7 +364,7 @@ void ClapProcessorWrapper::sendPendingParamEvents (const clap_output_events* out
                              0,
                              CLAP_CORE_EVENT_SPACE_ID,
                              static_cast<uint16_t> (entry.eventType),
-                             entry.eventFlags };
+                             0 };
             event.param_id = entry.paramId;
             out->try_push (out, &event.header);
         }

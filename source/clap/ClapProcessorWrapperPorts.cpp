@@ -3,8 +3,8 @@
 
 #include "clap/ClapProcessorWrapper.h"
 
+#include "clap/HostText.h"
 #include "clap/ProcessorNoteNames.h"
-#include "clap/Utf8Copy.h"
 
 #include <cstring>
 
@@ -24,7 +24,7 @@ clap_id audioPortId (bool isInput, uint32_t index) noexcept
 void fillName (const juce::String& text, char (&field)[CLAP_NAME_SIZE])
 {
     std::memset (field, 0, sizeof (field));
-    clapbase::copyUtf8 ({ text.toRawUTF8(), text.getNumBytesAsUTF8() }, field, sizeof (field));
+    copyHostText (text, field);
 }
 } // namespace
 

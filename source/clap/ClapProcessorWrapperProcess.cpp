@@ -12,18 +12,6 @@
 
 namespace
 {
-// Runs the action when the scope ends, on every path out of it.
-template <typename Action>
-class OnExit
-{
-public:
-    explicit OnExit (Action actionToRun) : action (std::move (actionToRun)) {}
-    ~OnExit() { action(); }
-
-private:
-    Action action;
-};
-
 template <typename Sample>
 Sample* const* channelsOf (const clap_audio_buffer& port) noexcept;
 
@@ -191,7 +179,7 @@ clap_process_status ClapProcessorWrapper::processWith (const clap_process& p)
     }
 
     setBlockTransport (p.transport);
-    const OnExit clearTransport ([this] { setBlockTransport (nullptr); });
+    const juce::ScopeGuard clearTransport { [this] { setBlockTransport (nullptr); } };
 
     sendPendingParamEvents (p.out_events);
 
@@ -425,7 +413,6 @@ bool ClapProcessorWrapper::isFirstReportOf (ProcessFault fault) noexcept
 void ClapProcessorWrapper::setBlockTransport (const clap_event_transport* transport) noexcept
 {
     blockTransport = transport;
-    blockHasTransport = transport != nullptr;
 
     if (processorProperties != nullptr)
         processorProperties->host_transport = transport;

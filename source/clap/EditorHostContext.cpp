@@ -2,7 +2,7 @@
 
 #include "clap/EditorContextMenu.h"
 
-EditorHostContext::EditorHostContext (const clapbase::HostProxy& hostProxy, const ParameterIds& ids) noexcept
+EditorHostContext::EditorHostContext (const clapbase::HostProxy& hostProxy, const ParameterIdTable& ids) noexcept
     : host (hostProxy), idByParameter (ids)
 {
 }
@@ -28,8 +28,7 @@ std::unique_ptr<juce::HostProvidedContextMenu> EditorHostContext::getContextMenu
             return {};
         }
 
-        const auto found = idByParameter.find (parameter);
-        target = { CLAP_CONTEXT_MENU_TARGET_KIND_PARAM, found != idByParameter.end() ? found->second : 0 };
+        target = { CLAP_CONTEXT_MENU_TARGET_KIND_PARAM, findParameterId (idByParameter, parameter).value_or (0) };
     }
 
     return std::make_unique<EditorContextMenu> (host, target);

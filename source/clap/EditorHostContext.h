@@ -1,10 +1,9 @@
 #pragma once
 
 #include "clap/HostProxy.h"
+#include "clap/ParameterIdTable.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
-
-#include <unordered_map>
 
 // What the editor may ask of the CLAP host: the host's own context menu for one of the processor's
 // parameters, or for the plug-in as a whole. Made for each editor the wrapper creates and handed
@@ -12,10 +11,8 @@
 class EditorHostContext final : public juce::AudioProcessorEditorHostContext
 {
 public:
-    using ParameterIds = std::unordered_map<const juce::AudioProcessorParameter*, clap_id>;
-
     // Both are the wrapper's and outlive the context.
-    EditorHostContext (const clapbase::HostProxy& host, const ParameterIds& idByParameter) noexcept;
+    EditorHostContext (const clapbase::HostProxy& host, const ParameterIdTable& idByParameter) noexcept;
     ~EditorHostContext() override;
 
     // A menu for this parameter (null: the whole plug-in), or none when the host offers no complete
@@ -25,7 +22,7 @@ public:
 
 private:
     const clapbase::HostProxy& host;
-    const ParameterIds& idByParameter;
+    const ParameterIdTable& idByParameter;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EditorHostContext)
 };
