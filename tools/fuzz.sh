@@ -12,30 +12,27 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+build=build/fuzz
+
 if [ "${1:-}" = "--runs" ]; then
     limit=(-runs="${2:?--runs needs a number}" -seed=1)
+    # A corpus of its own that goes with the run, so that it starts from the seeds alone.
+    corpus=$(mktemp -d)
+    trap 'rm -rf "$corpus"' EXIT
 else
     limit=(-max_total_time="${1:-600}")
+    corpus=$build/corpus
 fi
 
 tools/setup.sh
 
 export CCACHE_SLOPPINESS=time_macros
-build=build/fuzz
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DSOOTHGAGE_FUZZ=ON -DSOOTHGAGE_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" --target StateBlockFuzzer -j "${JOBS:-$(nproc)}"
 
 fuzzer=$build/tests/fuzz/StateBlockFuzzer_artefacts/Release/StateBlockFuzzer
-mkdir -p "$build/findings"
-
-if [ "${1:-}" = "--runs" ]; then
-    corpus=$(mktemp -d)
-    trap 'rm -rf "$corpus"' EXIT
-else
-    corpus=$build/corpus
-    mkdir -p "$corpus"
-fi
+mkdir -p "$build/findings" "$corpus"
 
 # New inputs go to the first folder; the seeds are only read.
 "$fuzzer" "${limit[@]}" -max_len=8192 -timeout=10 -dict=tests/fuzz/state.dict -artifact_prefix="$build/findings/" \

@@ -264,7 +264,7 @@ TEST (ClapContextMenuParameters, AParameterWithoutARangeGetsNoMenuAndOneTheWrapp
     host.offer (CLAP_EXT_CONTEXT_MENU, &host.contextMenu);
     EditorProbe::Record record;
     auto* probe = new ProbeWithPlainParameter (record);
-    ClapInstance plugin { (new ClapProcessorWrapper (host.record(), std::unique_ptr<juce::AudioProcessor> (probe)))->clapPlugin() };
+    auto plugin = wrapperInstance (host, std::unique_ptr<juce::AudioProcessor> (probe));
     ASSERT_TRUE (plugin->init (plugin.get()));
     ASSERT_TRUE (plugin.gui().create (plugin.get(), CLAP_WINDOW_API_X11, false));
     const auto& context = *probe->getActiveEditor()->getHostContext();

@@ -14,28 +14,19 @@
 
 namespace
 {
-clap_id idOf (const char* identifier)
-{
-    for (const auto& parameter : expectedParameters)
-        if (std::strcmp (parameter.identifier, identifier) == 0)
-            return parameter.id;
-
-    throw std::invalid_argument (identifier);
-}
-
 PushedEvent begin (const char* identifier)
 {
-    return { CLAP_EVENT_PARAM_GESTURE_BEGIN, idOf (identifier), 0.0 };
+    return { CLAP_EVENT_PARAM_GESTURE_BEGIN, parameterIdOf (identifier), 0.0 };
 }
 
 PushedEvent end (const char* identifier)
 {
-    return { CLAP_EVENT_PARAM_GESTURE_END, idOf (identifier), 0.0 };
+    return { CLAP_EVENT_PARAM_GESTURE_END, parameterIdOf (identifier), 0.0 };
 }
 
 PushedEvent valueOf (const char* identifier, float normalised)
 {
-    return { CLAP_EVENT_PARAM_VALUE, idOf (identifier), static_cast<double> (normalised) };
+    return { CLAP_EVENT_PARAM_VALUE, parameterIdOf (identifier), static_cast<double> (normalised) };
 }
 
 using Events = std::vector<PushedEvent>;
@@ -103,9 +94,7 @@ TEST_F (ClapEditorChangeTest, FlushRequestsFollowWhatTheHostsParamsExtensionOffe
         EXPECT_EQ (other.messages(), c.log);
 
         // Whatever the host was told, the change is there at its next flush.
-        EventList in, out;
-        instance.params().flush (instance.get(), in.input(), out.output());
-        EXPECT_EQ (pushedEvents (out), Events { valueOf ("DRY_GAIN", 0.5f) });
+        EXPECT_EQ (pushedEvents (instance.flush()), Events { valueOf ("DRY_GAIN", 0.5f) });
     }
 }
 
@@ -214,7 +203,7 @@ TEST_F (ClapEditorChangeTest, AnEditWhileTheAudioThreadAppliesAHostValueStillRea
             gate.audioThread = std::this_thread::get_id();
         }
 
-        fromAudioThread = flush ({ paramValueEvent (idOf ("SENSITIVITY"), 0.9) });
+        fromAudioThread = flush ({ paramValueEvent (parameterIdOf ("SENSITIVITY"), 0.9) });
     });
 
     {

@@ -89,8 +89,7 @@ TEST (ClapEditorHostContext, IsTakenFromTheEditorBeforeTheEditorGoes)
         FakeHost host;
         EditorProbe::Record record;
         auto* probe = new EditorProbe (record);
-        ClapInstance plugin { (new ClapProcessorWrapper (host.record(), std::unique_ptr<juce::AudioProcessor> (probe)))
-                                  ->clapPlugin() };
+        auto plugin = wrapperInstance (host, std::unique_ptr<juce::AudioProcessor> (probe));
         ASSERT_TRUE (plugin->init (plugin.get()));
         ASSERT_TRUE (plugin.gui().create (plugin.get(), CLAP_WINDOW_API_X11, false));
         EXPECT_NE (probe->getActiveEditor()->getHostContext(), nullptr);

@@ -16,7 +16,6 @@
 namespace
 {
 using Calls = std::vector<std::string>;
-using Log = std::vector<FakeHost::LogEntry>;
 
 struct Size
 {
@@ -30,18 +29,12 @@ std::ostream& operator<< (std::ostream& out, const Size& size)
     return out << size.width << " x " << size.height;
 }
 
-FakeHost::LogEntry hostMisbehaving (const std::string& message)
-{
-    return { CLAP_LOG_HOST_MISBEHAVING, message };
-}
-
 class ClapGuiTest : public ::testing::Test
 {
 protected:
     ClapGuiTest()
     {
-        host.offer (CLAP_EXT_TIMER_SUPPORT, &host.timerSupport);
-        host.offer (CLAP_EXT_POSIX_FD_SUPPORT, &host.posixFdSupport);
+        host.offerEventLoop();
         host.offer (CLAP_EXT_GUI, &host.gui);
     }
 

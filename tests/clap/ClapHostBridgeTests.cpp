@@ -27,8 +27,7 @@ protected:
     {
         auto processor = std::make_unique<Probe> (std::forward<Arguments> (arguments)...);
         probe = processor.get();
-        ClapInstance instance { (new ClapProcessorWrapper (host.record(), std::move (processor)))->clapPlugin() };
-        return std::make_unique<ActivePlugin> (host, std::move (instance), sampleRate, 512);
+        return std::make_unique<ActivePlugin> (host, wrapperInstance (host, std::move (processor)), sampleRate, 512);
     }
 
     FakeHost host;

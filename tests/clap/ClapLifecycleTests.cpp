@@ -1,7 +1,6 @@
 // The built Soothgage.clap through an instance's life: init with the host's timer, activation,
 // destruction in each state, and hosts that offer less than the plug-in could use.
 
-#include "CapturedStreams.h"
 #include "ClapModule.h"
 #include "ExpectedPlugin.h"
 
@@ -17,21 +16,14 @@ using Calls = std::vector<std::string>;
 class ClapLifecycleTest : public ::testing::Test
 {
 protected:
-    void offerEventLoop()
-    {
-        host.offer (CLAP_EXT_TIMER_SUPPORT, &host.timerSupport);
-        host.offer (CLAP_EXT_POSIX_FD_SUPPORT, &host.posixFdSupport);
-    }
-
     ClapModule module { SOOTHGAGE_CLAP_BINARY };
     FakeHost host;
-    CapturedStreams streams;
 };
 } // namespace
 
 TEST_F (ClapLifecycleTest, InitRunsTheMessageLoopFromOneTwentyMillisecondTimerThatDestroyRemoves)
 {
-    offerEventLoop();
+    host.offerEventLoop();
     ClapInstance plugin { module.create (host, soothgageId) };
     ASSERT_TRUE (plugin);
     EXPECT_TRUE (host.calls().empty()) << "the plug-in called the host before init";
@@ -55,7 +47,7 @@ TEST_F (ClapLifecycleTest, InitRunsTheMessageLoopFromOneTwentyMillisecondTimerTh
 
 TEST_F (ClapLifecycleTest, DestroysAnInstanceInEveryStateItCanBeLeftIn)
 {
-    offerEventLoop();
+    host.offerEventLoop();
 
     struct Case
     {

@@ -98,6 +98,17 @@ const clap_plugin_gui& ClapInstance::gui() const
     return required<clap_plugin_gui> (CLAP_EXT_GUI);
 }
 
+EventList ClapInstance::flush (const std::vector<clap_event_param_value>& events) const
+{
+    EventList in, out;
+
+    for (const auto& event : events)
+        in.push (event.header);
+
+    params().flush (record, in.input(), out.output());
+    return out;
+}
+
 void ClapInstance::fireTimers (const FakeHost& host) const
 {
     const auto& timers = timerSupport();

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 // A CLAP plug-in library as a host meets it: opened from its file with dlopen, its exported
 // clap_entry found by name and initialised with the file's path, its factory asked for, and at the
@@ -62,6 +63,9 @@ public:
     const clap_plugin_timer_support& timerSupport() const;
     const clap_plugin_posix_fd_support& posixFdSupport() const;
     const clap_plugin_gui& gui() const;
+
+    // The host's parameter flush: these events in, what the plug-in pushed out.
+    EventList flush (const std::vector<clap_event_param_value>& events = {}) const;
 
     // Calls on_timer for every timer this host holds for the plug-in.
     void fireTimers (const FakeHost& host) const;

@@ -30,7 +30,7 @@ protected:
     // The wrapper around the processor, held through its record as a host holds it, initialised.
     ClapInstance wrap (std::unique_ptr<juce::AudioProcessor> processor)
     {
-        ClapInstance instance { (new ClapProcessorWrapper (host.record(), std::move (processor)))->clapPlugin() };
+        auto instance = wrapperInstance (host, std::move (processor));
         EXPECT_TRUE (instance->init (instance.get()));
         return instance;
     }

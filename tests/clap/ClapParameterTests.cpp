@@ -20,20 +20,6 @@ namespace
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
-const ExpectedParameter& expected (const char* identifier)
-{
-    for (const auto& parameter : expectedParameters)
-        if (std::strcmp (parameter.identifier, identifier) == 0)
-            return parameter;
-
-    throw std::invalid_argument (identifier);
-}
-
-clap_id idOf (const char* identifier)
-{
-    return expected (identifier).id;
-}
-
 class ClapParameterTest : public ::testing::Test
 {
 protected:
@@ -57,7 +43,7 @@ protected:
     void* cookieOf (const char* identifier) const
     {
         for (uint32_t index = 0; index < expectedParameters.size(); ++index)
-            if (const auto i = info (index); i.id == idOf (identifier))
+            if (const auto i = info (index); i.id == parameterIdOf (identifier))
                 return i.cookie;
 
         return nullptr;
@@ -66,7 +52,7 @@ protected:
     double value (const char* identifier) const
     {
         auto result = notANumber;
-        EXPECT_TRUE (params().get_value (plugin.get(), idOf (identifier), &result));
+        EXPECT_TRUE (params().get_value (plugin.get(), parameterIdOf (identifier), &result));
         return result;
     }
 
@@ -82,18 +68,6 @@ protected:
         auto result = notANumber;
         EXPECT_TRUE (params().text_to_value (plugin.get(), id, text.c_str(), &result)) << id << " " << text;
         return result;
-    }
-
-    // Flushes these events on the thread the host must use; answers what the plug-in pushed.
-    EventList flush (const std::vector<clap_event_param_value>& events)
-    {
-        EventList in, out;
-
-        for (const auto& event : events)
-            in.push (event.header);
-
-        params().flush (plugin.get(), in.input(), out.output());
-        return out;
     }
 
     ClapModule module { SOOTHGAGE_CLAP_BINARY };
@@ -161,8 +135,8 @@ TEST_F (ClapParameterTest, TextsOfValuesReadBackToTheSameTexts)
     for (const auto& k : known)
     {
         SCOPED_TRACE (std::string (k.identifier) + " " + k.text);
-        EXPECT_EQ (text (idOf (k.identifier), k.normalised), k.text);
-        EXPECT_NEAR (valueOf (idOf (k.identifier), k.text), k.normalised, 1e-6);
+        EXPECT_EQ (text (parameterIdOf (k.identifier), k.normalised), k.text);
+        EXPECT_NEAR (valueOf (parameterIdOf (k.identifier), k.text), k.normalised, 1e-6);
     }
 
     // Every parameter, across its range: the text of a value reads back as a value with that text.
@@ -183,11 +157,11 @@ TEST_F (ClapParameterTest, TextsOfValuesReadBackToTheSameTexts)
 
 TEST_F (ClapParameterTest, HostValuesFromAFlushReachTheProcessorAndAreNotSentBack)
 {
-    const std::vector<clap_event_param_value> events { paramValueEvent (idOf ("SENSITIVITY"), 0.25, cookieOf ("SENSITIVITY")),
-                                                       paramValueEvent (idOf ("BYPASS"), 1.0),
-                                                       paramValueEvent (idOf ("TRACK_MODE"), 0.0, cookieOf ("TRACK_MODE")) };
+    const std::vector<clap_event_param_value> events { paramValueEvent (parameterIdOf ("SENSITIVITY"), 0.25, cookieOf ("SENSITIVITY")),
+                                                       paramValueEvent (parameterIdOf ("BYPASS"), 1.0),
+                                                       paramValueEvent (parameterIdOf ("TRACK_MODE"), 0.0, cookieOf ("TRACK_MODE")) };
     const auto apply = [this, &events] {
-        const auto out = flush (events);
+        const auto out = plugin.flush (events);
         EXPECT_EQ (out.size(), 0u) << "the plug-in echoed the host's own values";
     };
 
@@ -196,7 +170,7 @@ TEST_F (ClapParameterTest, HostValuesFromAFlushReachTheProcessorAndAreNotSentBac
     EXPECT_EQ (value ("SENSITIVITY"), 0.25);
     EXPECT_EQ (value ("BYPASS"), 1.0);
     EXPECT_EQ (value ("TRACK_MODE"), 0.0);
-    EXPECT_EQ (text (idOf ("SENSITIVITY"), value ("SENSITIVITY")), "25 %");
+    EXPECT_EQ (text (parameterIdOf ("SENSITIVITY"), value ("SENSITIVITY")), "25 %");
 
     // Active: on its audio thread; a second flush with the same values changes nothing.
     ASSERT_TRUE (plugin->activate (plugin.get(), 44100.0, 32, 512));
@@ -225,7 +199,7 @@ TEST_F (ClapParameterTest, HostileParameterEventsChangeOnlyWhatTheyNameWithinThe
         double sensitivity, bypass;
     };
 
-    const auto sensitivity = idOf ("SENSITIVITY");
+    const auto sensitivity = parameterIdOf ("SENSITIVITY");
     const auto unknown = 12345u;
 
     const Case cases[] = {
@@ -246,14 +220,14 @@ TEST_F (ClapParameterTest, HostileParameterEventsChangeOnlyWhatTheyNameWithinThe
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        flush ({ paramValueEvent (sensitivity, 0.5), paramValueEvent (idOf ("BYPASS"), 0.0) });
+        plugin.flush ({ paramValueEvent (sensitivity, 0.5), paramValueEvent (parameterIdOf ("BYPASS"), 0.0) });
 
         auto event = c.event;
 
         if (c.headerSize != 0)
             event.header.size = c.headerSize;
 
-        const auto out = flush ({ event });
+        const auto out = plugin.flush ({ event });
         EXPECT_EQ (out.size(), 0u);
         EXPECT_EQ (value ("SENSITIVITY"), c.sensitivity);
         EXPECT_EQ (value ("BYPASS"), c.bypass);
@@ -262,14 +236,14 @@ TEST_F (ClapParameterTest, HostileParameterEventsChangeOnlyWhatTheyNameWithinThe
     // An event of another event space is not a parameter value, whatever its type says.
     auto otherSpace = paramValueEvent (sensitivity, 0.9);
     otherSpace.header.space_id = 1;
-    flush ({ otherSpace });
+    plugin.flush ({ otherSpace });
     EXPECT_EQ (value ("SENSITIVITY"), 0.5);
     EXPECT_EQ (foreignMemory, 0);
 }
 
 TEST_F (ClapParameterTest, HostileParameterCallsAreRefusedOrKeptInsideTheHostsBuffers)
 {
-    const auto sensitivity = idOf ("SENSITIVITY");
+    const auto sensitivity = parameterIdOf ("SENSITIVITY");
     auto number = 0.0;
 
     EXPECT_FALSE (params().get_value (plugin.get(), 12345, &number));

@@ -45,9 +45,7 @@ protected:
 
     static void set (const ClapInstance& instance, const char* identifier, double value)
     {
-        EventList in, out;
-        in.push (paramValueEvent (parameterIdOf (identifier), value).header);
-        instance.params().flush (instance.get(), in.input(), out.output());
+        instance.flush ({ paramValueEvent (parameterIdOf (identifier), value) });
     }
 
     static double value (const ClapInstance& instance, const char* identifier)

@@ -68,6 +68,13 @@ public:
     const clap_host_voice_info voiceInfo { voiceInfoChanged };
     const clap_host_preset_load presetLoad { presetError, presetLoaded };
 
+    // Offers the complete timer and file descriptor records: the event loop the plug-in runs on.
+    void offerEventLoop()
+    {
+        offer (CLAP_EXT_TIMER_SUPPORT, &timerSupport);
+        offer (CLAP_EXT_POSIX_FD_SUPPORT, &posixFdSupport);
+    }
+
     // What the plug-in logged through the host's log, in order. Any thread.
     std::vector<LogEntry> logged() const;
     std::vector<std::string> messages() const;
@@ -181,6 +188,19 @@ private:
     std::map<int, clap_posix_fd_flags> liveFds;
     clap_id nextTimerId = 1;
 };
+
+// What the host's log holds, and the two kinds of complaint a plug-in logs there.
+using Log = std::vector<FakeHost::LogEntry>;
+
+inline FakeHost::LogEntry hostMisbehaving (const std::string& message)
+{
+    return { CLAP_LOG_HOST_MISBEHAVING, message };
+}
+
+inline FakeHost::LogEntry pluginMisbehaving (const std::string& message)
+{
+    return { CLAP_LOG_PLUGIN_MISBEHAVING, message };
+}
 
 // A host's parameter value event for the start of a block, for any note, port, channel and key.
 inline clap_event_param_value paramValueEvent (clap_id id, double value, void* cookie = nullptr)

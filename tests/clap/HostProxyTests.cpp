@@ -12,7 +12,6 @@ using clapbase::HostProxy;
 namespace
 {
 using Field = const void* (*) (const HostProxy::Extensions&);
-using Log = std::vector<FakeHost::LogEntry>;
 
 #define FIELD(name) #name, [] (const HostProxy::Extensions& e) -> const void* { return e.name; }
 

@@ -7,17 +7,6 @@
 #include <gtest/gtest.h>
 
 using Lines = std::vector<std::string>;
-using Log = std::vector<FakeHost::LogEntry>;
-
-inline FakeHost::LogEntry hostMisbehaving (const std::string& message)
-{
-    return { CLAP_LOG_HOST_MISBEHAVING, message };
-}
-
-inline FakeHost::LogEntry pluginMisbehaving (const std::string& message)
-{
-    return { CLAP_LOG_PLUGIN_MISBEHAVING, message };
-}
 
 // A test plug-in on a host of its own, for tables whose cases each need a fresh one.
 struct SeparatePlugin

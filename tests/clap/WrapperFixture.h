@@ -15,6 +15,13 @@ inline ClapProcessorWrapper& wrapperOf (const clap_plugin* record)
     return static_cast<ClapProcessorWrapper&> (*static_cast<clapbase::Plugin*> (record->plugin_data));
 }
 
+// A wrapper around this processor, created directly on this host (not through the factory), held
+// through its record as a host holds it.
+inline ClapInstance wrapperInstance (const FakeHost& host, std::unique_ptr<juce::AudioProcessor> processor)
+{
+    return ClapInstance { (new ClapProcessorWrapper (host.record(), std::move (processor)))->clapPlugin() };
+}
+
 // The wrapper inside the test program: created through the clap_entry linked into it, exactly as
 // a host creates the plug-in from the library, on a host that offers the event loop and params
 // extensions. The test reaches the wrapper and the processor behind the host's record.
@@ -23,8 +30,7 @@ class WrapperFixture : public ::testing::Test
 protected:
     WrapperFixture()
     {
-        host.offer (CLAP_EXT_TIMER_SUPPORT, &host.timerSupport);
-        host.offer (CLAP_EXT_POSIX_FD_SUPPORT, &host.posixFdSupport);
+        host.offerEventLoop();
         host.offer (CLAP_EXT_PARAMS, &host.params);
     }
 
@@ -43,16 +49,7 @@ protected:
     }
 
     // The host's flush: these events in, what the plug-in pushed out.
-    EventList flush (const std::vector<clap_event_param_value>& events = {}) const
-    {
-        EventList in, out;
-
-        for (const auto& event : events)
-            in.push (event.header);
-
-        plugin.params().flush (plugin.get(), in.input(), out.output());
-        return out;
-    }
+    EventList flush (const std::vector<clap_event_param_value>& events = {}) const { return plugin.flush (events); }
 
     ClapModule module { clap_entry, "Soothgage.clap" };
     FakeHost host;

@@ -1,6 +1,7 @@
 #include "EditorInspector.h"
 
 #include "processor/ParameterIds.h"
+#include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -8,28 +9,11 @@
 #include <cmath>
 #include <thread>
 
-namespace juce
-{
-// The framework's own step of its message loop (what runDispatchLoopUntil repeats), which this
-// build does not offer: modal loops are switched off.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 // An editor opened and closed again and again while a real audio thread processes blocks and
 // automates a parameter, as a host does: the editor's own timer and the attachments' updates run
 // through the message loop. Nothing may crash, leak or race (the sanitizer builds run this too).
 namespace
 {
-// Runs the message loop for a while: timers fire, pending updates are delivered.
-void runMessageLoopFor (int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-
-    while (juce::Time::getMillisecondCounter() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-}
-
 class AudioThread
 {
 public:

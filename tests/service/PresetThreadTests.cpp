@@ -3,6 +3,7 @@
 #include "processor/StateBlock.h"
 #include "../support/ProcessorState.h"
 #include "../support/ScratchHome.h"
+#include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -12,13 +13,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-// The framework's own step of its message loop (what its timed dispatch loop calls, which is
-// compiled out while modal loops are off): dispatches one pending message, or returns false.
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 // A host automates parameters on its audio thread, which calls the preset manager there, while
 // the message thread saves and loads the state. These cases run under ThreadSanitizer too.
@@ -139,10 +133,7 @@ TEST_F (AudioThreadAutomation, TheMessageThreadClearsTheNameWithoutWaitingForASa
     automate (10);
     EXPECT_EQ (processor.apvts.state["presetName"].toString(), "Lead");
 
-    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
-    while (processor.apvts.state["presetName"].toString().isNotEmpty() && juce::Time::getMillisecondCounter() < deadline)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
+    runMessageLoopUntil ([this] { return processor.apvts.state["presetName"].toString().isEmpty(); }, 10000);
 
     EXPECT_EQ (processor.apvts.state["presetName"].toString(), "");
     EXPECT_EQ (writes.threads.size(), 1u);
@@ -225,9 +216,7 @@ TEST (HostThreadState, LoadsAndSavesBesideTheMessageThreadsTimer)
                           finished = true;
                       });
 
-    while (! finished)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
+    runMessageLoopUntil ([&finished] { return finished.load(); });
 
     host.join();
     processor.apvts.state.removeListener (&writes);
@@ -278,10 +267,7 @@ TEST (PresetManagerLifetime, DestructionOnAnotherThreadWaitsForARunningTimerCall
                           destroyed = true;
                       });
 
-    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
-    while (! destroyed && juce::Time::getMillisecondCounter() < deadline)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
+    runMessageLoopUntil ([&destroyed] { return destroyed.load(); }, 10000);
 
     ASSERT_TRUE (callback.entered) << "the timer never cleared the name";
     host.join();

@@ -1,5 +1,6 @@
 #include "clap/ClapModule.h"
 #include "clap/ExpectedPlugin.h"
+#include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -9,12 +10,6 @@
 #include <cmath>
 #include <thread>
 #include <vector>
-
-// The framework's own step of its message loop: dispatches one pending message, or returns false.
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 // Loads the built Soothgage.vst3 bundle with the framework's VST3 host, the way a DAW would.
 namespace
@@ -181,18 +176,13 @@ struct HostState
         pluginBlock = juce::MemoryBlock (stream.getData(), std::min (stream.getSize(), headerSize + textLength + 1));
     }
 
-    // The host's block with the plug-in's element replaced by `plugin`.
+    // The host's block with the plug-in's element replaced by `plugin`, written in the framework's
+    // binary form of XML, as the plug-in writes its block.
     juce::MemoryBlock write() const
     {
-        juce::MemoryOutputStream text;
-        plugin->writeTo (text, juce::XmlElement::TextFormat().singleLine());
-
-        juce::MemoryOutputStream stream;
-        stream.writeInt (0x21324356);
-        stream.writeInt (static_cast<int> (text.getDataSize()));
-        stream.write (text.getData(), text.getDataSize());
-        stream.writeByte (0);
-        return withPluginBlock (stream.getMemoryBlock());
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (*plugin, block);
+        return withPluginBlock (block);
     }
 
     // The host's block with the plug-in's block replaced by this one.
@@ -231,9 +221,7 @@ void onAnotherThread (Work&& work)
                             finished = true;
                         });
 
-    while (! finished)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
+    runMessageLoopUntil ([&finished] { return finished.load(); });
 
     thread.join();
 }
@@ -302,10 +290,7 @@ TEST_F (Vst3Host, StateBlocksPassBetweenTheClapAndTheVst3PluginUnchanged)
     };
 
     // Saved by the CLAP plug-in, loaded by the VST3 plug-in.
-    EventList in, out;
-    in.push (paramValueEvent (parameterIdOf ("SENSITIVITY"), 0.25).header);
-    in.push (paramValueEvent (parameterIdOf ("OUTPUT_GAIN"), 0.3).header);
-    clap.params().flush (clap.get(), in.input(), out.output());
+    clap.flush ({ paramValueEvent (parameterIdOf ("SENSITIVITY"), 0.25), paramValueEvent (parameterIdOf ("OUTPUT_GAIN"), 0.3) });
     const auto fromClap = clapSave();
 
     const auto withClapBlock = HostState (vst3Save()).withPluginBlock (fromClap);
