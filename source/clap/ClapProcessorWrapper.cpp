@@ -46,7 +46,9 @@ ClapProcessorWrapper::~ClapProcessorWrapper()
 
     const auto& host = getHostProxy();
 
-    if (const auto* timers = host.usableTimerSupport())
+    // Only a timer the host registered for us: with a refused registration the id names no timer
+    // of ours, and in a host that numbers timers from 0 it could name another instance's.
+    if (const auto* timers = host.usableTimerSupport(); timers != nullptr && hostTimerId != CLAP_INVALID_ID)
     {
         host.ensureMainThread ("timer_support.unregister_timer");
         timers->unregister_timer (host.host(), hostTimerId);
@@ -94,7 +96,12 @@ bool ClapProcessorWrapper::init()
     if (const auto* timers = host.usableTimerSupport())
     {
         host.ensureMainThread ("timer_support.register_timer");
-        timers->register_timer (host.host(), timerPeriodMs, &hostTimerId);
+
+        // A host that refuses the timer may still have written something into the id.
+        clap_id id = CLAP_INVALID_ID;
+
+        if (timers->register_timer (host.host(), timerPeriodMs, &id))
+            hostTimerId = id;
     }
 
     auto layout = processor->getBusesLayout();
@@ -241,19 +248,20 @@ void ClapProcessorWrapper::tellHostOnMainThread (std::function<void (const clapb
     });
 }
 
+void ClapProcessorWrapper::requestParamsRescan (clap_param_rescan_flags flags)
+{
+    tellHostOnMainThread ([flags] (const clapbase::HostProxy& host) {
+        if (const auto* params = host.usableParams())
+        {
+            host.ensureMainThread ("params.rescan");
+            params->rescan (host.host(), flags);
+        }
+    });
+}
+
 void ClapProcessorWrapper::audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details)
 {
     // Each kind of change becomes one task for the main thread, in this order.
-    const auto rescanParams = [this] (clap_param_rescan_flags flags) {
-        tellHostOnMainThread ([flags] (const clapbase::HostProxy& host) {
-            if (const auto* params = host.usableParams())
-            {
-                host.ensureMainThread ("params.rescan");
-                params->rescan (host.host(), flags);
-            }
-        });
-    };
-
     if (details.latencyChanged)
     {
         tellHostOnMainThread ([this] (const clapbase::HostProxy& host) {
@@ -269,7 +277,7 @@ void ClapProcessorWrapper::audioProcessorChanged (juce::AudioProcessor*, const C
     }
 
     if (details.programChanged)
-        rescanParams (CLAP_PARAM_RESCAN_VALUES);
+        requestParamsRescan (CLAP_PARAM_RESCAN_VALUES);
 
     if (details.nonParameterStateChanged)
     {
@@ -283,7 +291,7 @@ void ClapProcessorWrapper::audioProcessorChanged (juce::AudioProcessor*, const C
     }
 
     if (details.parameterInfoChanged)
-        rescanParams (CLAP_PARAM_RESCAN_VALUES | CLAP_PARAM_RESCAN_TEXT | CLAP_PARAM_RESCAN_INFO);
+        requestParamsRescan (CLAP_PARAM_RESCAN_VALUES | CLAP_PARAM_RESCAN_TEXT | CLAP_PARAM_RESCAN_INFO);
 }
 
 // --- Play head ----------------------------------------------------------------------------------

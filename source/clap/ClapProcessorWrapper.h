@@ -176,10 +176,10 @@ protected:
     bool guiSetParent (const clap_window* window) override;
 
 private:
-    // Which thread, if any, is applying a host value to the processor right now. The processor's
-    // change notification on that thread is the host's own value and is not sent back; a change
-    // that another thread makes meanwhile (an edit in the editor while the audio thread applies
-    // automation) still is. Host values are never applied on two threads at once.
+    // Which thread, if any, is applying values from the host to the processor right now. The
+    // processor's change notification on that thread is the host's own value and is not sent back;
+    // a change that another thread makes meanwhile (an edit in the editor while the audio thread
+    // applies automation) still is. Each kind of host value is applied on one thread at a time.
     class ApplyingThread
     {
     public:
@@ -270,6 +270,8 @@ private:
     // Tells the host that the processor loaded the preset at this location.
     void tellHostPresetLoaded (uint32_t locationKind, const char* location, const char* loadKey);
     void requestParamsFlush();
+    // Asks the host, on its main thread, to read these parts of the parameters again.
+    void requestParamsRescan (clap_param_rescan_flags flags);
     clap_id idOf (const juce::AudioProcessorParameter* parameter) const;
     ParameterVariant* findParameter (clap_id id) noexcept;
     void applyHostParamModulation (const clap_event_param_mod& event);
@@ -282,8 +284,10 @@ private:
     bool parametersAreLegacy = false;
     std::atomic<bool> latencyChangePending { false };
     std::vector<int> registeredFds;
-    clap_id hostTimerId = 0;
+    clap_id hostTimerId = CLAP_INVALID_ID; // of the timer the host registered for us, if any
     ApplyingThread applyingHostValue;
+    // A state load: the host learns its values by a rescan, so they are not its parameters' edits.
+    ApplyingThread loadingHostState;
     juce::MidiBuffer blockMidi;
     std::unique_ptr<EditorWrapperComponent> editorComponent;
     bool parentAttached = false;

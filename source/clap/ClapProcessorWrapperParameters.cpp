@@ -295,7 +295,7 @@ void ClapProcessorWrapper::audioProcessorParameterChangeGestureEnd (juce::AudioP
 
 void ClapProcessorWrapper::queueParamEvent (int32_t eventType, int index, float value)
 {
-    if (eventType == CLAP_EVENT_PARAM_VALUE && applyingHostValue.isCurrentThread())
+    if (eventType == CLAP_EVENT_PARAM_VALUE && (applyingHostValue.isCurrentThread() || loadingHostState.isCurrentThread()))
         return;
 
     const auto* parameter = parameterList.parameters[index];

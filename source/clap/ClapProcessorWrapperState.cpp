@@ -47,48 +47,50 @@ bool ClapProcessorWrapper::stateSave (const clap_ostream* stream)
 
 bool ClapProcessorWrapper::stateLoad (const clap_istream* stream)
 {
-    const juce::ScopedLock lock (stateLock);
-    stateBuffer.reset();
-
-    // The processor sees the block only once the stream has ended well, and then alone decides.
     const auto loaded = [this, stream] {
+        const juce::ScopedLock lock (stateLock);
+        stateBuffer.reset();
+        const juce::ScopeGuard emptyBuffer { [this] { stateBuffer.reset(); } };
+
+        // The processor sees the block only once the stream has ended well, and then alone decides.
         try
         {
+            juce::MemoryOutputStream block (stateBuffer, false);
+            std::array<char, stateChunkBytes> chunk;
+
+            for (;;)
             {
-                juce::MemoryOutputStream block (stateBuffer, false);
-                std::array<char, stateChunkBytes> chunk;
+                const auto result = stream->read (stream, chunk.data(), chunk.size());
 
-                for (;;)
+                if (result < 0)
+                    return false;
+
+                if (result == 0)
+                    break;
+
+                const auto count = std::min (static_cast<size_t> (result), chunk.size());
+
+                if (block.getDataSize() + count > maximumStateBytes)
                 {
-                    const auto result = stream->read (stream, chunk.data(), chunk.size());
-
-                    if (result < 0)
-                        return false;
-
-                    if (result == 0)
-                        break;
-
-                    const auto count = std::min (static_cast<size_t> (result), chunk.size());
-
-                    if (block.getDataSize() + count > maximumStateBytes)
-                    {
-                        log (CLAP_LOG_HOST_MISBEHAVING,
-                             "clap_plugin_state.load(): the host's stream goes on beyond 16 MiB; the state was not loaded");
-                        return false;
-                    }
-
-                    block.write (chunk.data(), count);
+                    log (CLAP_LOG_HOST_MISBEHAVING,
+                         "clap_plugin_state.load(): the host's stream goes on beyond 16 MiB; the state was not loaded");
+                    return false;
                 }
-            }
 
-            if (stateBuffer.isEmpty())
-                return false;
+                block.write (chunk.data(), count);
+            }
         }
         catch (const std::bad_alloc&)
         {
             return false;
         }
 
+        if (stateBuffer.isEmpty())
+            return false;
+
+        // The values a load sets are the host's own: the host reads them in the rescan below and must
+        // not take them for edits (a host writing automation would record the load).
+        const ApplyingThread::Scope loading (loadingHostState);
         const auto size = static_cast<int> (stateBuffer.getSize());
 
         if (auto* loader = dynamic_cast<StateBlockLoader*> (processor.get()))
@@ -99,7 +101,9 @@ bool ClapProcessorWrapper::stateLoad (const clap_istream* stream)
         return true;
     }();
 
-    stateBuffer.reset();
+    if (loaded)
+        requestParamsRescan (CLAP_PARAM_RESCAN_VALUES);
+
     return loaded;
 }
 

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -33,6 +34,57 @@ using Events = std::vector<PushedEvent>;
 
 class ClapEditorChangeTest : public WrapperFixture
 {
+};
+
+// Holds one thread inside a parameter's change notification until another thread has done its
+// work: the two then meet inside the notification, in that order.
+class NotificationGate final : private juce::AudioProcessorParameter::Listener
+{
+public:
+    explicit NotificationGate (juce::AudioProcessorParameter& parameterToWatch) : watched (parameterToWatch)
+    {
+        watched.addListener (this);
+    }
+
+    ~NotificationGate() override { watched.removeListener (this); }
+
+    // The calling thread is the one to hold, at its next change of the parameter.
+    void holdThisThread()
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        heldThread = std::this_thread::get_id();
+    }
+
+    // Waits until the held thread is inside the notification, does the work and lets it go on.
+    void whileHeld (const std::function<void()>& work)
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        changed.wait (lock, [this] { return holding; });
+        work();
+        done = true;
+        changed.notify_all();
+    }
+
+private:
+    void parameterValueChanged (int, float) override
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+
+        if (std::this_thread::get_id() != heldThread)
+            return;
+
+        holding = true;
+        changed.notify_all();
+        changed.wait (lock, [this] { return done; });
+    }
+
+    void parameterGestureChanged (int, bool) override {}
+
+    juce::AudioProcessorParameter& watched;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::thread::id heldThread;
+    bool holding = false, done = false;
 };
 } // namespace
 
@@ -166,59 +218,75 @@ TEST_F (ClapEditorChangeTest, ChangesMadeWhileTheAudioThreadFlushesArriveOnceEac
 
 TEST_F (ClapEditorChangeTest, AnEditWhileTheAudioThreadAppliesAHostValueStillReachesTheHost)
 {
-    // Holds the audio thread inside the host value's notification (where the wrapper keeps it from
-    // being echoed) until the message thread has made its own edit.
-    struct Gate final : juce::AudioProcessorParameter::Listener
-    {
-        void parameterValueChanged (int, float) override
-        {
-            std::unique_lock<std::mutex> lock (mutex);
-
-            if (std::this_thread::get_id() != audioThread)
-                return;
-
-            applying = true;
-            changed.notify_all();
-            changed.wait (lock, [this] { return edited; });
-        }
-
-        void parameterGestureChanged (int, bool) override {}
-
-        std::thread::id audioThread;
-        std::mutex mutex;
-        std::condition_variable changed;
-        bool applying = false, edited = false;
-    } gate;
-
     auto& automated = parameter (ParameterIds::SENSITIVITY);
-    automated.addListener (&gate);
+    NotificationGate gate (automated);
     ASSERT_TRUE (plugin->activate (plugin.get(), 44100.0, 32, 512));
 
     EventList fromAudioThread;
     std::thread audio ([&] {
         host.setAudioThread (std::this_thread::get_id());
-
-        {
-            const std::lock_guard<std::mutex> lock (gate.mutex);
-            gate.audioThread = std::this_thread::get_id();
-        }
-
+        gate.holdThisThread();
         fromAudioThread = flush ({ paramValueEvent (parameterIdOf ("SENSITIVITY"), 0.9) });
     });
 
-    {
-        std::unique_lock<std::mutex> lock (gate.mutex);
-        gate.changed.wait (lock, [&] { return gate.applying; });
-        parameter (ParameterIds::DRY_GAIN).setValueNotifyingHost (0.25f);
-        gate.edited = true;
-        gate.changed.notify_all();
-    }
-
+    gate.whileHeld ([this] { parameter (ParameterIds::DRY_GAIN).setValueNotifyingHost (0.25f); });
     audio.join();
-    automated.removeListener (&gate);
     plugin->deactivate (plugin.get());
 
     EXPECT_EQ (fromAudioThread.size(), 0u);
     EXPECT_FLOAT_EQ (automated.getValue(), 0.9f);
     EXPECT_EQ (pushedEvents (flush()), Events { valueOf ("DRY_GAIN", 0.25f) }) << "the editor's change was lost";
+}
+
+// A state load's values are the host's own: it rescans them instead of taking them as edits. The
+// edits made beside a load, and right after it, still reach the host as ever.
+TEST_F (ClapEditorChangeTest, EditsBesideAndAfterAStateLoadReachTheHostAndTheLoadsValuesDoNot)
+{
+    const auto& state = *plugin.extension<clap_plugin_state> (CLAP_EXT_STATE);
+    const auto loadOnThisThread = [&] (const std::vector<uint8_t>& block) {
+        MemoryStream stream (block);
+        return state.load (plugin.get(), stream.input());
+    };
+
+    // The host sets a value, saves, and sets another: loading the block changes it back.
+    flush ({ paramValueEvent (parameterIdOf ("SENSITIVITY"), 0.8) });
+    MemoryStream saved;
+    ASSERT_TRUE (state.save (plugin.get(), saved.output()));
+    flush ({ paramValueEvent (parameterIdOf ("SENSITIVITY"), 0.2) });
+    host.clearCalls();
+
+    // A load on another thread, held inside its change of the value while the editor edits another.
+    {
+        NotificationGate gate (parameter (ParameterIds::SENSITIVITY));
+        auto loaded = false;
+        std::thread loader ([&] {
+            gate.holdThisThread();
+            loaded = loadOnThisThread (saved.content());
+        });
+
+        gate.whileHeld ([this] { parameter (ParameterIds::DRY_GAIN).setValueNotifyingHost (0.25f); });
+        loader.join();
+        ASSERT_TRUE (loaded);
+    }
+
+    plugin->on_main_thread (plugin.get());
+    EXPECT_FLOAT_EQ (parameter (ParameterIds::SENSITIVITY).getValue(), 0.8f);
+    EXPECT_EQ (host.calls(), (std::vector<std::string> { "request_flush", "rescan 1" }));
+    EXPECT_EQ (pushedEvents (flush()), Events { valueOf ("DRY_GAIN", 0.25f) });
+
+    // A load on the main thread, and a panel edit right after it.
+    flush ({ paramValueEvent (parameterIdOf ("SENSITIVITY"), 0.2) });
+    host.clearCalls();
+    ASSERT_TRUE (loadOnThisThread (saved.content()));
+
+    {
+        const std::unique_ptr<juce::AudioProcessorEditor> editor (processor().createEditor());
+        PluginEditorInspector (*editor).knobs()[0]->setValue (73.0, juce::sendNotificationSync);
+    }
+
+    // (The editor also has the host watch the display's descriptors.)
+    EXPECT_EQ (host.countCalls ("rescan"), 1);
+    EXPECT_EQ (host.countCalls ("rescan 1"), 1);
+    EXPECT_EQ (host.countCalls ("request_flush"), 1);
+    EXPECT_EQ (pushedEvents (flush()), Events { valueOf ("SENSITIVITY", 0.73f) });
 }

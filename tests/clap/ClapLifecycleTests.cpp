@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -127,4 +128,30 @@ TEST_F (ClapLifecycleTest, HostWithAnIncompleteTimerRecordIsToldSoAndGetsNoTimer
     plugin.destroy();
     EXPECT_EQ (host.messages(), Calls (2, "clap_timer_support is partially implemented"));
     EXPECT_TRUE (host.calls().empty());
+}
+
+TEST_F (ClapLifecycleTest, AnInstanceWhoseTimerWasRefusedLeavesTheOtherInstancesTimerAlone)
+{
+    // A host that numbers its timers from 0, so that the first instance's timer is 0.
+    host.offerEventLoop();
+    host.numberTimersFrom (0);
+
+    ClapInstance first { module.create (host, soothgageId) };
+    ASSERT_TRUE (first && first->init (first.get()));
+    ASSERT_EQ (host.timers(), (std::map<clap_id, uint32_t> { { 0, 20 } }));
+
+    host.refuseTimers = true;
+    ClapInstance second { module.create (host, soothgageId) };
+    ASSERT_TRUE (second && second->init (second.get()));
+    host.refuseTimers = false;
+
+    host.clearCalls();
+    second.destroy();
+    EXPECT_EQ (host.countCalls ("unregister_timer"), 0);
+    EXPECT_EQ (host.timers(), (std::map<clap_id, uint32_t> { { 0, 20 } }));
+
+    first.destroy();
+    EXPECT_EQ (host.countCalls ("unregister_timer"), 1);
+    EXPECT_TRUE (host.timers().empty());
+    EXPECT_TRUE (host.logged().empty());
 }

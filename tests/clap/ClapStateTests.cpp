@@ -186,3 +186,61 @@ TEST_F (ClapStateTest, AStreamThatNeverEndsIsCutOffAtSixteenMebibytesWithNothing
     EXPECT_EQ (host.messages(),
                std::vector<std::string> { "clap_plugin_state.load(): the host's stream goes on beyond 16 MiB; the state was not loaded" });
 }
+
+// As the CLAP validator checks it: a project's state loaded into a fresh instance tells the host by
+// one rescan of the values, and not by parameter changes that a host writing automation would
+// record as the user's.
+TEST_F (ClapStateTest, ALoadAsksTheHostToRescanTheValuesAndSendsNoValueEvents)
+{
+    const auto countValueEvents = [] (const EventList& events) {
+        auto count = 0;
+        for (size_t index = 0; index < events.size(); ++index)
+            count += events[index].type == CLAP_EVENT_PARAM_VALUE ? 1 : 0;
+        return count;
+    };
+
+    // Every value of A away from its default, to its far end.
+    const auto a = plugin();
+    for (const auto& parameter : expectedParameters)
+        set (a, parameter.identifier, parameter.defaultValue < 0.5 ? 1.0 : 0.0);
+
+    const auto block = save (a);
+
+    const auto b = plugin();
+    for (const auto& parameter : expectedParameters)
+        EXPECT_NEAR (value (b, parameter.identifier), parameter.defaultValue, 1.0e-6) << parameter.identifier;
+
+    host.clearCalls();
+    MemoryStream stream (block);
+    ASSERT_TRUE (state (b).load (b.get(), stream.input()));
+    b->on_main_thread (b.get());
+
+    const auto flushed = b.flush();
+    EXPECT_EQ (countValueEvents (flushed), 0);
+
+    ASSERT_TRUE (b->activate (b.get(), 44100.0, 1, 256));
+    host.pretend (FakeHost::Role::audio);
+    ASSERT_TRUE (b->start_processing (b.get()));
+    ProcessCall call (256);
+    call.record (256);
+    EXPECT_EQ (call.process (b.get()), CLAP_PROCESS_CONTINUE);
+    b->stop_processing (b.get());
+    host.stopPretending();
+    b->deactivate (b.get());
+    EXPECT_EQ (countValueEvents (call.out), 0);
+
+    EXPECT_EQ (host.calls(), std::vector<std::string> { "rescan 1" });
+
+    for (const auto& parameter : expectedParameters)
+        EXPECT_EQ (value (b, parameter.identifier), value (a, parameter.identifier)) << parameter.identifier;
+
+    // A block the processor refuses changes nothing and asks for nothing.
+    host.clearCalls();
+    MemoryStream refused (Bytes (block.begin(), block.begin() + 8));
+    EXPECT_FALSE (state (b).load (b.get(), refused.input()));
+    b->on_main_thread (b.get());
+    EXPECT_EQ (b.flush().size(), 0u);
+    EXPECT_TRUE (host.calls().empty());
+    EXPECT_EQ (save (b), block);
+    EXPECT_TRUE (host.logged().empty());
+}

@@ -115,9 +115,19 @@ bool FakeHost::registerTimer (const clap_host* record, uint32_t periodMs, clap_i
     auto& self = from (record);
     const std::lock_guard<std::mutex> lock (self.logLock);
     self.journal.push_back ("register_timer " + std::to_string (periodMs));
+
+    if (self.refuseTimers)
+        return false;
+
     *id = self.nextTimerId++;
     self.liveTimers[*id] = periodMs;
     return true;
+}
+
+void FakeHost::numberTimersFrom (clap_id first)
+{
+    const std::lock_guard<std::mutex> lock (logLock);
+    nextTimerId = first;
 }
 
 bool FakeHost::unregisterTimer (const clap_host* record, clap_id id)

@@ -104,9 +104,12 @@ public:
     int countCalls (const std::string& prefix) const;
 
     // The timers registered and not unregistered (id to period in milliseconds), and the same for
-    // file descriptors (descriptor to flags). Timer ids count up from 1.
+    // file descriptors (descriptor to flags). Timer ids count up from 1, or from the id given here.
     std::map<clap_id, uint32_t> timers() const;
     std::map<int, clap_posix_fd_flags> fds() const;
+    void numberTimersFrom (clap_id first);
+    // While set, register_timer answers false and writes no id (the call is still recorded).
+    std::atomic<bool> refuseTimers { false };
 
     // What track_info.get answers: false while empty.
     std::optional<clap_track_info> trackInfoAnswer;
