@@ -4,6 +4,7 @@
 #include "clap/ClapProcessorWrapper.h"
 
 #include "clap/ClapEditorWrapperComponent.h"
+#include "dsp/MidiRoom.h"
 
 #include <algorithm>
 
@@ -133,20 +134,38 @@ bool ClapProcessorWrapper::activate (double sampleRate, uint32_t /*minFrames*/, 
         }
     }
 
-    // The base refuses a maximum above 2^31 - 1, so it fits.
-    const auto maximumBlock = static_cast<int> (maxFrames);
-    processor->setRateAndBufferSizeDetails (sampleRate, maximumBlock);
-    processor->prepareToPlay (sampleRate, maximumBlock);
-
-    blockMidi.ensureSize (blockMidiBytes);
-    blockMidi.clear();
-
-    maximumFrames = maxFrames;
+    // What allocates is made aside and swapped in once the processor is prepared too: when memory
+    // runs out the activation is refused (the base reports the exception) and the wrapper is as it
+    // was, never holding a buffer that was freed.
     const auto scratchSamples = maximumChannels * static_cast<int> (std::min<uint32_t> (maxFrames, scratchFramesPerChannel));
-    scratch32.setSize (1, scratchSamples);
+    juce::AudioBuffer<float> newScratch32 (1, scratchSamples);
+    juce::AudioBuffer<double> newScratch64;
 
     if (processor->supportsDoublePrecisionProcessing())
-        scratch64.setSize (1, scratchSamples);
+        newScratch64.setSize (1, scratchSamples);
+
+    auto newBlockMidi = DSP::Core::makeMidiRoom (blockMidiBytes);
+
+    // The base refuses a maximum above 2^31 - 1, so it fits.
+    const auto maximumBlock = static_cast<int> (maxFrames);
+    const auto previousRate = processor->getSampleRate();
+    const auto previousBlock = processor->getBlockSize();
+    processor->setRateAndBufferSizeDetails (sampleRate, maximumBlock);
+
+    try
+    {
+        processor->prepareToPlay (sampleRate, maximumBlock);
+    }
+    catch (...)
+    {
+        processor->setRateAndBufferSizeDetails (previousRate, previousBlock);
+        throw;
+    }
+
+    scratch32 = std::move (newScratch32);
+    scratch64 = std::move (newScratch64);
+    blockMidi.swapWith (newBlockMidi);
+    maximumFrames = maxFrames;
 
     if (processorProperties != nullptr)
         processorProperties->host_active.exchange (true);

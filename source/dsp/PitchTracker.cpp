@@ -43,11 +43,6 @@ void fillHannWindow (std::vector<float>& window, int32_t length)
         window[static_cast<size_t> (k)] = 0.5f * (1.0f - std::cos (static_cast<float> (k) * 6.2831855f / denominator));
 }
 
-void zero (std::vector<float>& v, size_t size)
-{
-    v.assign (size, 0.0f);
-}
-
 const std::array<float, 128> nominalTable = []
 {
     std::array<float, 128> table {};
@@ -69,27 +64,59 @@ float PitchTracker::nominalFrequency (int32_t note) noexcept
     return nominalTable[static_cast<size_t> (std::clamp (note, 0, 127))];
 }
 
-void PitchTracker::prepare (double newSampleRate)
+void PitchTracker::prepare (double newSampleRate, int32_t maxBlockLength)
 {
-    sampleRate = newSampleRate;
+    // Everything that can fail is made aside first, so that a failure leaves the tracker as it was.
+    // The events' room may grow before that: a reserve that fails changes nothing, and a larger
+    // room changes nothing the tracker does.
+    events.reserve (static_cast<size_t> (std::max (kReservedEvents, maxEventsIn (maxBlockLength))));
 
-    for (size_t i = 0; i < smallFfts.size(); ++i)
+    std::array<std::unique_ptr<juce::dsp::FFT>, 3> newSmallFfts;
+    std::array<std::vector<float>, 3> newSmallWindows;
+
+    for (size_t i = 0; i < newSmallFfts.size(); ++i)
     {
-        smallFfts[i] = fftPlanner.make (kSmallOrders[i]);
-        fillHannWindow (smallWindows[i], 1 << kSmallOrders[i]);
+        newSmallFfts[i] = fftPlanner.make (kSmallOrders[i]);
+        fillHannWindow (newSmallWindows[i], 1 << kSmallOrders[i]);
     }
 
-    largeFft = fftPlanner.make (kLargeOrder);
-    fillHannWindow (largeWindow, kLargeSize);
+    auto newLargeFft = fftPlanner.make (kLargeOrder);
+    std::vector<float> newLargeWindow;
+    fillHannWindow (newLargeWindow, kLargeSize);
 
-    zero (frame, 2 * kLargeSize);
-    zero (smallSpectrum, (1 << kSmallOrders[2]) / 2 + 1);
-    zero (largeSpectrum, largeLast + 1);
-    zero (ring, kRingSize);
-    events.reserve (kReservedEvents);
+    std::vector<float> newFrame (2 * kLargeSize);
+    std::vector<float> newSmallSpectrum ((1 << kSmallOrders[2]) / 2 + 1);
+    std::vector<float> newLargeSpectrum (largeLast + 1);
+    std::vector<float> newRing (kRingSize);
+
+    // Nothing from here on fails.
+    sampleRate = newSampleRate;
+    smallFfts.swap (newSmallFfts);
+    smallWindows.swap (newSmallWindows);
+    largeFft.swap (newLargeFft);
+    largeWindow.swap (newLargeWindow);
+    frame.swap (newFrame);
+    smallSpectrum.swap (newSmallSpectrum);
+    largeSpectrum.swap (newLargeSpectrum);
+    ring.swap (newRing);
     locateHarmonics();
 
     reset();
+}
+
+int32_t PitchTracker::maxFramesIn (int32_t numSamples) noexcept
+{
+    // A frame every hop, the Fast mode's being the shortest; the first may come at the block's first
+    // sample (after a change to a shorter hop the count may already have passed it).
+    constexpr int32_t shortestHop = (1 << kSmallOrders[0]) / 4;
+    return std::max (numSamples, 0) / shortestHop + 1;
+}
+
+int32_t PitchTracker::maxEventsIn (int32_t numSamples) noexcept
+{
+    // A frame bends and starts at most one note per candidate and ends at most every note; a change
+    // of mode ends every note once more at the block's start.
+    return maxFramesIn (numSamples) * (2 * kMaxCandidates + kNumNotes) + kNumNotes;
 }
 
 void PitchTracker::locateHarmonics()

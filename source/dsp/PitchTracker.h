@@ -32,6 +32,7 @@ public:
     static constexpr int32_t kHighestNote = 86;
     static constexpr int32_t kMaxCandidates = 6;
     static constexpr int32_t kReservedEvents = 256;
+    static constexpr int32_t kNumNotes = kHighestNote - kLowestNote + 1;
 
     // What one analysis frame found, in the order found; the note tracker has already marked the
     // candidates that continue a sounding note.
@@ -43,9 +44,15 @@ public:
         bool aboveGate = false;
     };
 
-    // Builds the transforms and windows of every mode and the work vectors, then resets. Not for
-    // the audio thread: it allocates.
-    void prepare (double newSampleRate);
+    // Builds the transforms and windows of every mode and the work vectors, makes room for the
+    // events of a block of up to `maxBlockLength` samples (never less than kReservedEvents), then
+    // resets. Not for the audio thread: it allocates. When an allocation fails the exception goes
+    // on and the tracker is as it was.
+    void prepare (double newSampleRate, int32_t maxBlockLength = 0);
+
+    // The most analysis frames, and the most events, that one block of this many samples can bring.
+    static int32_t maxFramesIn (int32_t numSamples) noexcept;
+    static int32_t maxEventsIn (int32_t numSamples) noexcept;
 
     // Forgets all history: ring, spectra, counters, confidence and the note table.
     void reset() noexcept;
@@ -109,7 +116,6 @@ public:
 
 private:
     static constexpr int32_t kMaxHarmonics = 8;
-    static constexpr int32_t kNumNotes = kHighestNote - kLowestNote + 1;
 
     struct Spectrum
     {

@@ -116,6 +116,17 @@ UiFrame SoothgageEngine::makeUiFrame() const noexcept
     return frame;
 }
 
+int32_t SoothgageEngine::midiRoomFor (int32_t numSamples) noexcept
+{
+    // A note start takes two messages (its wheel and the note), every other event one, and the MPE
+    // set-up goes out once a block at most. The buffer keeps each three-byte message with its
+    // position and size.
+    constexpr int32_t mpeSetupMessages = 12;
+    constexpr int32_t bytesPerMessage = static_cast<int32_t> (sizeof (int32_t) + sizeof (uint16_t) + 3);
+    const auto events = PitchTracker::maxEventsIn (std::clamp (numSamples, 0, maxPreparedBlock));
+    return (2 * events + mpeSetupMessages) * bytesPerMessage;
+}
+
 void SoothgageEngine::addMessage (int status, int data1, int data2, int samplePosition)
 {
     const juce::uint8 bytes[] = { static_cast<juce::uint8> (status), static_cast<juce::uint8> (data1), static_cast<juce::uint8> (data2) };

@@ -42,6 +42,15 @@ public:
     // The pitch-wheel value that bends nothing.
     static constexpr int32_t wheelCentre = 8192;
 
+    // The processor prepares its buffers for blocks of at most this many samples, whatever the host
+    // announces; longer blocks are processed in pieces of this length. So memory does not grow with
+    // the announcement, and every maximum a host may announce can be prepared for.
+    static constexpr int32_t maxPreparedBlock = 8192;
+
+    // Room in bytes for all the MIDI that eventsToMidi can make of one block of up to
+    // maxPreparedBlock samples, so that such a block never allocates.
+    static int32_t midiRoomFor (int32_t numSamples) noexcept;
+
     // Applies a parameter record: tracker mode and sensitivities, synthesiser voices and the gain
     // targets (the gains glide there).
     void updateParameters (const Parameters& p);

@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 
 #include "StateBlock.h"
+#include "dsp/MidiRoom.h"
 #include "editor/PluginEditor.h"
 
 #include <algorithm>
@@ -28,20 +29,27 @@ const juce::String PluginProcessor::getName() const
 void PluginProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     auto& e = engine;
+    const auto numChannels = getTotalNumOutputChannels();
+
+    // However long the host says its blocks may be, the buffers hold at most this: longer blocks run
+    // in pieces. A host that announces no block size still gets working buffers.
+    const auto blockLength = std::clamp (samplesPerBlock, 1, DSP::Core::SoothgageEngine::maxPreparedBlock);
+
+    // Everything that allocates is made aside and swapped in once all of it succeeded: when memory
+    // runs out the exception goes on to the wrapper, and the processor is as it was, its old buffers
+    // whole and in use.
+    juce::AudioBuffer<float> monoBuffer (1, blockLength);
+    juce::AudioBuffer<float> synthBuffer (numChannels, blockLength);
+    auto midiRoom = DSP::Core::makeMidiRoom (DSP::Core::SoothgageEngine::midiRoomFor (blockLength));
+    e.tracker.prepare (sampleRate, blockLength);
+
+    // Nothing from here on fails.
     e.sampleRate = sampleRate;
-    e.numChannels = getTotalNumOutputChannels();
-
-    // A host that announces no block size still gets working buffers: longer blocks are processed
-    // in pieces of this size.
-    const auto bufferSize = std::max (samplesPerBlock, 1);
-    if (e.monoBuffer.getNumChannels() != 1 || e.monoBuffer.getNumSamples() != bufferSize)
-        e.monoBuffer.setSize (1, bufferSize);
-    if (e.synthBuffer.getNumChannels() != e.numChannels || e.synthBuffer.getNumSamples() != bufferSize)
-        e.synthBuffer.setSize (e.numChannels, bufferSize);
-
-    e.tracker.prepare (sampleRate);
+    e.numChannels = numChannels;
+    e.monoBuffer = std::move (monoBuffer);
+    e.synthBuffer = std::move (synthBuffer);
+    e.engineMidi.swapWith (midiRoom);
     e.synth.setCurrentPlaybackSampleRate (sampleRate);
-    e.engineMidi.ensureSize (512);
     e.resetChannels();
     e.mpeSetupPending = true;
 
@@ -140,8 +148,9 @@ void PluginProcessor::processSegment (juce::AudioBuffer<float>& buffer, juce::Mi
     if (e.params.midiOut)
         midi.addEvents (e.engineMidi, 0, length, start);
 
-    // The synthesiser always plays the MIDI produced; the synth switch acts through its gain.
-    e.synthBuffer.clear();
+    // The synthesiser always plays the MIDI produced; the synth switch acts through its gain. Only
+    // the segment's samples are cleared: the cost of a block follows the block, not the buffer.
+    e.synthBuffer.clear (0, length);
     e.synth.renderNextBlock (e.synthBuffer, e.engineMidi, 0, length);
 
     // Dry input (without the input gain) and synthesiser, each smoother stepped once per sample

@@ -68,3 +68,52 @@ TEST (ClapAllocation, ProcessCallsAllocateNothingWithHostEventsInEveryBlock)
     EXPECT_GT (processorNotes, 0u);
     EXPECT_FLOAT_EQ (wrapperOf (plugin.get()).getProcessor().getParameters()[1]->getValue(), 0.6f);
 }
+
+// Through the CLAP path, activated for blocks up to the longest the processor prepares for and twice
+// that: the vibrato chord in the Fast mode with MPE makes the most MIDI a block makes in ordinary
+// playing, and none of it allocates.
+TEST (ClapAllocation, BlocksUpToTwiceThePreparedLengthAllocateNothingWithAVibratoChord)
+{
+    constexpr double rate = 44100.0;
+    const auto signal = TestSignals::vibratoChord (rate, 4 * 44100);
+    ClapModule module { clap_entry, "Soothgage.clap" };
+
+    for (const uint32_t length : { 64u, 4096u, 8192u, 16384u })
+    {
+        SCOPED_TRACE (length);
+        FakeHost host;
+        host.offer (CLAP_EXT_PARAMS, &host.params);
+        ActivePlugin plugin (host, ClapInstance { module.create (host, soothgageId) }, rate, length);
+
+        // The Fast mode from the first block on.
+        ProcessCall call (length);
+        call.in.push (paramValueEventAt (0, parameterIdOf ("TRACK_MODE"), 0.0).header);
+        FixedOutputEvents out;
+        long allocations = 0, bends = 0;
+
+        for (size_t start = 0; start + length <= signal.size(); start += length)
+        {
+            std::copy_n (signal.begin() + static_cast<std::ptrdiff_t> (start), length, call.input (0, 0));
+            std::copy_n (signal.begin() + static_cast<std::ptrdiff_t> (start), length, call.input (0, 1));
+            call.record (length).out_events = out.output();
+            out.clear();
+
+            {
+                const AllocationCount count;
+                ASSERT_EQ (plugin.process (call), CLAP_PROCESS_CONTINUE);
+                allocations += count.count();
+            }
+
+            call.in.clear();
+
+            for (size_t index = 0; index < out.size(); ++index)
+            {
+                const auto* data = reinterpret_cast<const clap_event_midi&> (out[index]).data;
+                bends += out[index].type == CLAP_EVENT_MIDI && (data[0] & 0xF0) == 0xE0 && (data[1] | data[2] << 7) != 8192 ? 1 : 0;
+            }
+        }
+
+        EXPECT_EQ (allocations, 0);
+        EXPECT_GT (bends, 4 * 44100 / 256) << "the notes must bend at most hops";
+    }
+}

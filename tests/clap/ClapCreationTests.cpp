@@ -1,84 +1,15 @@
 // Creating the plug-in inside the test program: what the factory tells a processor while building
-// it, and memory running out while the processor or the wrapper is built. The program's operator
-// new is replaced here so that one allocation of a chosen size can fail; every other allocation of
-// the program goes through it unchanged.
+// it, and memory running out while the processor or the wrapper is built.
 
+#include "FailingAllocation.h"
 #include "WrapperFixture.h"
 
 #include "support/TemporaryHome.h"
 
-#include <atomic>
-#include <cstdlib>
 #include <filesystem>
-#include <new>
 
 namespace
 {
-// An allocation of this size fails (0: none does); the address of the last one of `watchedSize`
-// made, and whether it was freed since.
-std::atomic<size_t> failingSize { 0 };
-std::atomic<size_t> watchedSize { 0 };
-std::atomic<void*> watchedBlock { nullptr };
-std::atomic<bool> watchedBlockFreed { false };
-
-void* allocate (size_t size)
-{
-    if (size != 0 && size == failingSize.load (std::memory_order_relaxed))
-        throw std::bad_alloc();
-
-    auto* block = std::malloc (size != 0 ? size : 1);
-
-    if (block == nullptr)
-        throw std::bad_alloc();
-
-    if (size != 0 && size == watchedSize.load (std::memory_order_relaxed))
-    {
-        watchedBlock = block;
-        watchedBlockFreed = false;
-    }
-
-    return block;
-}
-
-void release (void* block) noexcept
-{
-    if (block != nullptr && block == watchedBlock.load (std::memory_order_relaxed))
-        watchedBlockFreed = true;
-
-    std::free (block);
-}
-} // namespace
-
-void* operator new (size_t size) { return allocate (size); }
-void* operator new[] (size_t size) { return allocate (size); }
-void* operator new (size_t size, const std::nothrow_t&) noexcept
-{
-    try
-    {
-        return allocate (size);
-    }
-    catch (...)
-    {
-        return nullptr;
-    }
-}
-void* operator new[] (size_t size, const std::nothrow_t& nothrow) noexcept { return operator new (size, nothrow); }
-void operator delete (void* block) noexcept { release (block); }
-void operator delete[] (void* block) noexcept { release (block); }
-void operator delete (void* block, size_t) noexcept { release (block); }
-void operator delete[] (void* block, size_t) noexcept { release (block); }
-void operator delete (void* block, const std::nothrow_t&) noexcept { release (block); }
-void operator delete[] (void* block, const std::nothrow_t&) noexcept { release (block); }
-
-namespace
-{
-// The failure stays armed only while the object lives.
-struct FailingAllocation
-{
-    explicit FailingAllocation (size_t size) { failingSize = size; }
-    ~FailingAllocation() { failingSize = 0; }
-};
-
 class ClapCreationTest : public ::testing::Test
 {
 protected:
@@ -120,11 +51,10 @@ TEST_F (ClapCreationTest, MemoryRunningOutWhileBuildingGivesNoInstanceAndLeavesN
         SCOPED_TRACE (c.what);
         const TemporaryHome home;
         CapturedStreams streams;
-        watchedSize = sizeof (PluginProcessor);
-        watchedBlock = nullptr;
+        const FailingAllocation::Watch processorBlock (sizeof (PluginProcessor));
 
         {
-            const FailingAllocation failing (c.size);
+            const FailingAllocation::OfSize failing (c.size);
             EXPECT_EQ (module.create (host, soothgageId), nullptr);
         }
 
@@ -132,14 +62,12 @@ TEST_F (ClapCreationTest, MemoryRunningOutWhileBuildingGivesNoInstanceAndLeavesN
         EXPECT_EQ (presetFolderExistsIn (home.path), c.processorBuilt);
 
         // A processor that was built is deleted again.
-        EXPECT_EQ (watchedBlock.load() != nullptr, c.processorBuilt);
+        EXPECT_EQ (processorBlock.block() != nullptr, c.processorBuilt);
 
         if (c.processorBuilt)
         {
-            EXPECT_TRUE (watchedBlockFreed);
+            EXPECT_TRUE (processorBlock.freed());
         }
-
-        watchedSize = 0;
     }
 
     // Memory back, creation works again.

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <new>
 #include <cstddef>
 #include <cstdlib>
 #include <iterator>
@@ -37,23 +38,24 @@ struct Processed
 {
     long allocations = 0;
     long noteOns = 0;     // in the host's MIDI
+    long bends = 0;       // pitch wheels away from the centre, in the host's MIDI
     long voiceBlocks = 0; // blocks after which a synthesiser voice sounds
 };
 
 // Processes the signal block by block, counting the allocations of every processBlock call, and
 // what the blocks produced (counted outside the allocation count).
-Processed process (ProcessorRig& rig, const std::vector<float>& signal, juce::MidiBuffer& midi)
+Processed process (ProcessorRig& rig, const std::vector<float>& signal, juce::MidiBuffer& midi, size_t blockLength = blockSize)
 {
-    std::vector<float> left (blockSize), right (blockSize);
+    std::vector<float> left (blockLength), right (blockLength);
     float* channels[] = { left.data(), right.data() };
     Processed result;
     const auto& synth = rig.processor.engine.synth;
 
-    for (size_t start = 0; start + blockSize <= signal.size(); start += blockSize)
+    for (size_t start = 0; start + blockLength <= signal.size(); start += blockLength)
     {
-        std::copy_n (signal.begin() + static_cast<std::ptrdiff_t> (start), blockSize, left.begin());
-        std::copy_n (signal.begin() + static_cast<std::ptrdiff_t> (start), blockSize, right.begin());
-        juce::AudioBuffer<float> buffer (channels, 2, blockSize);
+        std::copy_n (signal.begin() + static_cast<std::ptrdiff_t> (start), blockLength, left.begin());
+        std::copy_n (signal.begin() + static_cast<std::ptrdiff_t> (start), blockLength, right.begin());
+        juce::AudioBuffer<float> buffer (channels, 2, static_cast<int> (blockLength));
         midi.clear();
 
         {
@@ -63,7 +65,11 @@ Processed process (ProcessorRig& rig, const std::vector<float>& signal, juce::Mi
         }
 
         for (const auto metadata : midi)
-            result.noteOns += (metadata.data[0] & 0xF0) == 0x90 && metadata.data[2] > 0 ? 1 : 0;
+        {
+            const auto* data = metadata.data;
+            result.noteOns += (data[0] & 0xF0) == 0x90 && data[2] > 0 ? 1 : 0;
+            result.bends += (data[0] & 0xF0) == 0xE0 && (data[1] | data[2] << 7) != 8192 ? 1 : 0;
+        }
 
         auto sounding = false;
         for (int v = 0; v < synth.getNumVoices(); ++v)
@@ -219,5 +225,121 @@ TEST (Allocation, ModeChangeWhileNotesSoundAllocatesNothing)
         ASSERT_GT (rig.processor.engine.makeUiFrame().activeNoteCount, 0);
         rig.set ("TRACK_MODE", mode);
     }
+}
+
+// Blocks up to the longest the processor prepares for, and twice that (processed in two pieces),
+// each prepared as announced, with the most MIDI a block makes in ordinary playing.
+TEST (Allocation, BlocksUpToTwiceThePreparedLengthAllocateNothingWithAVibratoChord)
+{
+    constexpr double rate = 44100.0;
+    const auto signal = TestSignals::vibratoChord (rate, 4 * 44100);
+
+    for (const auto length : { 64, 4096, 8192, 16384 })
+    {
+        SCOPED_TRACE (length);
+        ProcessorRig rig;
+        rig.set ("TRACK_MODE", 0.0f);
+        rig.prepare (rate, length);
+
+        // The host's buffer has room for what such a block makes.
+        juce::MidiBuffer midi;
+        midi.ensureSize (1 << 16);
+
+        const auto processed = process (rig, signal, midi, static_cast<size_t> (length));
+        EXPECT_EQ (processed.allocations, 0);
+        EXPECT_GT (processed.bends, 4 * 44100 / 256) << "the notes must bend at most hops";
+    }
+}
+
+// Memory running out at each allocation of a prepare in turn: the prepare throws, and the processor
+// is as it was. It goes on exactly as a twin that was never asked to prepare again.
+TEST (Allocation, APrepareThatRunsOutOfMemoryLeavesTheProcessorAsItWas)
+{
+    constexpr double rate = 44100.0;
+    const auto signal = TestSignals::vibratoChord (rate, 2 * 44100);
+
+    ProcessorRig subject, twin;
+    subject.prepare (rate, blockSize);
+    twin.prepare (rate, blockSize);
+
+    std::vector<std::vector<float>> subjectBlock (2), twinBlock (2);
+    size_t position = 0;
+    std::vector<TestRig::MidiEvent> subjectMidi, twinMidi;
+
+    // One block of the signal through both, from where the last one ended.
+    const auto nextBlock = [&] {
+        if (position + blockSize > signal.size())
+            position = 0;
+
+        const auto block = std::vector<float> (signal.begin() + static_cast<std::ptrdiff_t> (position),
+                                               signal.begin() + static_cast<std::ptrdiff_t> (position + blockSize));
+        position += blockSize;
+        subjectBlock = { block, block };
+        twinBlock = { block, block };
+
+        for (const auto& e : subject.run (subjectBlock, blockSize))
+            subjectMidi.push_back (e);
+        for (const auto& e : twin.run (twinBlock, blockSize))
+            twinMidi.push_back (e);
+    };
+
+    // Notes sounding, so that any state lost would show.
+    for (int i = 0; i < 40; ++i)
+        nextBlock();
+
+    ASSERT_GT (subject.processor.engine.makeUiFrame().activeNoteCount, 0);
+
+    auto failures = 0;
+
+    for (long n = 1;; ++n)
+    {
+        auto threw = false;
+        auto reached = false;
+
+        {
+            const FailingAllocation failing (n);
+
+            try
+            {
+                subject.processor.prepareToPlay (48000.0, 4096);
+            }
+            catch (const std::bad_alloc&)
+            {
+                threw = true;
+            }
+
+            reached = failing.failed();
+        }
+
+        // Every allocation of the prepare went through: it is done.
+        if (! reached)
+        {
+            EXPECT_FALSE (threw);
+            break;
+        }
+
+        if (threw)
+        {
+            ++failures;
+        }
+        else
+        {
+            // The framework made do without that one (the FFT's planning buffers, which FFTW's
+            // estimate never touches): the prepare is done, and the twin is prepared alike.
+            twin.processor.prepareToPlay (48000.0, 4096);
+        }
+
+        const auto& engine = subject.processor.engine;
+        ASSERT_EQ (engine.monoBuffer.getNumSamples(), twin.processor.engine.monoBuffer.getNumSamples()) << n;
+        ASSERT_EQ (engine.sampleRate, twin.processor.engine.sampleRate) << n;
+
+        nextBlock();
+        ASSERT_EQ (subjectBlock, twinBlock) << "after allocation " << n << " failed";
+        ASSERT_EQ (subjectMidi, twinMidi) << "after allocation " << n << " failed";
+    }
+
+    EXPECT_GT (failures, 5);
+    EXPECT_EQ (subject.processor.engine.monoBuffer.getNumSamples(), 4096);
+    EXPECT_EQ (subject.processor.engine.sampleRate, 48000.0);
 }
 } // namespace

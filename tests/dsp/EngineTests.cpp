@@ -1,3 +1,4 @@
+#include "dsp/MidiRoom.h"
 #include "support/ProcessorRig.h"
 #include "support/Signals.h"
 
@@ -677,6 +678,25 @@ TEST_F (MidiConversion, FirstMpeNoteIsPrecededByTheZoneSetUpAtSampleZero)
     const auto again = convert ({ on (64) });
     ASSERT_EQ (again.size(), 14u);
     EXPECT_EQ (again[10], (MidiEvent { 0, 0xB1, 6, 48 }));
+}
+
+// What a prepare for the longest block reserves holds the most MIDI such a block can make: every
+// event a note start (with MPE, its wheel and the note) and the zone set-up, without the buffer
+// growing on the audio thread.
+TEST_F (MidiConversion, TheRoomForTheLongestBlockHoldsTheMostMidiItCanMake)
+{
+    constexpr auto length = SoothgageEngine::maxPreparedBlock;
+    engine.engineMidi = DSP::Core::makeMidiRoom (SoothgageEngine::midiRoomFor (length));
+    const auto* storage = engine.engineMidi.data.getRawDataPointer();
+
+    std::vector<NoteEvent> events;
+    const auto count = DSP::Core::PitchTracker::maxEventsIn (length);
+    for (int i = 0; i < count; ++i)
+        events.push_back (on (40 + i % 47, i * length / count));
+
+    ASSERT_TRUE (engine.mpeSetupPending);
+    EXPECT_EQ (convert (std::move (events)).size(), static_cast<size_t> (2 * count + 12));
+    EXPECT_EQ (engine.engineMidi.data.getRawDataPointer(), storage);
 }
 
 TEST_F (MidiConversion, MemberChannelsAreTakenLowestFirstAndTheSixteenthIsOverwritten)

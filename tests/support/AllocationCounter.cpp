@@ -15,11 +15,22 @@ namespace
 {
 thread_local bool counting = false;
 thread_local long allocations = 0;
+thread_local long failingAllocation = 0; // 0: none fails
+thread_local long allocationsToFail = 0;
 
 void noteAllocation()
 {
     if (counting)
         ++allocations;
+}
+
+// Counts an allocation that may be made to fail; false when it is the one to fail. Only the plain
+// functions, which the framework and the containers use: FFTW's planner takes its memory aligned,
+// and ends the program when it cannot have it.
+bool noteFailableAllocation()
+{
+    noteAllocation();
+    return failingAllocation == 0 || ++allocationsToFail != failingAllocation;
 }
 } // namespace
 
@@ -39,24 +50,37 @@ long AllocationCount::count() const
     return allocations;
 }
 
+FailingAllocation::FailingAllocation (long n)
+{
+    allocationsToFail = 0;
+    failingAllocation = n;
+}
+
+FailingAllocation::~FailingAllocation()
+{
+    failingAllocation = 0;
+}
+
+bool FailingAllocation::failed() const
+{
+    return allocationsToFail >= failingAllocation;
+}
+
 extern "C"
 {
 void* malloc (size_t size)
 {
-    noteAllocation();
-    return __libc_malloc (size);
+    return noteFailableAllocation() ? __libc_malloc (size) : nullptr;
 }
 
 void* calloc (size_t count, size_t size)
 {
-    noteAllocation();
-    return __libc_calloc (count, size);
+    return noteFailableAllocation() ? __libc_calloc (count, size) : nullptr;
 }
 
 void* realloc (void* pointer, size_t size)
 {
-    noteAllocation();
-    return __libc_realloc (pointer, size);
+    return noteFailableAllocation() ? __libc_realloc (pointer, size) : nullptr;
 }
 
 void* aligned_alloc (size_t alignment, size_t size)

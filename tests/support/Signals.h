@@ -63,6 +63,39 @@ inline std::vector<float> glide (double sampleRate, size_t numSamples, double fr
     return out;
 }
 
+// Adds a tone of `harmonics` partials whose pitch swings `depth` semitones either side of `note`,
+// `rate` times a second, starting at `phase` (radians) of the swing.
+inline void addVibrato (std::vector<float>& out, double sampleRate, double note, double depth, double rate, double phase,
+                        float amplitude, int harmonics = 1)
+{
+    auto cycle = 0.0;
+
+    for (size_t i = 0; i < out.size(); ++i)
+    {
+        auto sum = 0.0;
+
+        for (int k = 1; k <= harmonics; ++k)
+            sum += std::sin (k * cycle) / k;
+
+        out[i] += static_cast<float> (amplitude * sum);
+        const auto swing = depth * std::sin (twoPi * rate * static_cast<double> (i) / sampleRate + phase);
+        cycle += twoPi * noteHz (note + swing) / sampleRate;
+    }
+}
+
+// A chord whose four notes (E3, A3, D4, G4) swing a third of a semitone at different speeds: in the
+// Fast mode with MPE every note bends at nearly every hop.
+inline std::vector<float> vibratoChord (double sampleRate, size_t numSamples)
+{
+    std::vector<float> out (numSamples, 0.0f);
+    const double notes[] = { 52.0, 57.0, 62.0, 67.0 };
+
+    for (int i = 0; i < 4; ++i)
+        addVibrato (out, sampleRate, notes[i], 0.35, 4.5 + i, static_cast<double> (i), 0.12f, 3);
+
+    return out;
+}
+
 inline void addNoise (std::vector<float>& out, float amplitude, uint32_t seed)
 {
     std::mt19937 random (seed);

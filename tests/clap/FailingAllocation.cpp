@@ -1,0 +1,117 @@
+#include "FailingAllocation.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace
+{
+std::atomic<size_t> failingSize { 0 }; // 0: none
+thread_local long failingAllocation = 0; // 0: none
+thread_local long allocationsMade = 0;
+std::atomic<size_t> watchedSize { 0 }; // 0: none
+std::atomic<void*> watchedBlock { nullptr };
+std::atomic<bool> watchedBlockFreed { false };
+
+void* allocate (size_t size)
+{
+    if (size != 0 && size == failingSize.load (std::memory_order_relaxed))
+        throw std::bad_alloc();
+
+    if (failingAllocation != 0 && ++allocationsMade == failingAllocation)
+        throw std::bad_alloc();
+
+    auto* block = std::malloc (size != 0 ? size : 1);
+
+    if (block == nullptr)
+        throw std::bad_alloc();
+
+    if (size != 0 && size == watchedSize.load (std::memory_order_relaxed))
+    {
+        watchedBlock = block;
+        watchedBlockFreed = false;
+    }
+
+    return block;
+}
+
+void release (void* block) noexcept
+{
+    if (block != nullptr && block == watchedBlock.load (std::memory_order_relaxed))
+        watchedBlockFreed = true;
+
+    std::free (block);
+}
+} // namespace
+
+void* operator new (size_t size) { return allocate (size); }
+void* operator new[] (size_t size) { return allocate (size); }
+void* operator new (size_t size, const std::nothrow_t&) noexcept
+{
+    try
+    {
+        return allocate (size);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
+}
+void* operator new[] (size_t size, const std::nothrow_t& nothrow) noexcept { return operator new (size, nothrow); }
+void operator delete (void* block) noexcept { release (block); }
+void operator delete[] (void* block) noexcept { release (block); }
+void operator delete (void* block, size_t) noexcept { release (block); }
+void operator delete[] (void* block, size_t) noexcept { release (block); }
+void operator delete (void* block, const std::nothrow_t&) noexcept { release (block); }
+void operator delete[] (void* block, const std::nothrow_t&) noexcept { release (block); }
+
+namespace FailingAllocation
+{
+OfSize::OfSize (size_t size)
+{
+    failingSize = size;
+}
+
+OfSize::~OfSize()
+{
+    failingSize = 0;
+}
+
+Nth::Nth (long n)
+{
+    allocationsMade = 0;
+    failingAllocation = n;
+}
+
+Nth::~Nth()
+{
+    failingAllocation = 0;
+}
+
+bool Nth::failed() const
+{
+    return allocationsMade >= failingAllocation;
+}
+
+Watch::Watch (size_t size)
+{
+    watchedBlock = nullptr;
+    watchedBlockFreed = false;
+    watchedSize = size;
+}
+
+Watch::~Watch()
+{
+    watchedSize = 0;
+}
+
+const void* Watch::block() const
+{
+    return watchedBlock.load();
+}
+
+bool Watch::freed() const
+{
+    return watchedBlockFreed.load();
+}
+} // namespace FailingAllocation
