@@ -2,8 +2,8 @@
 // a refused activation leaves the plug-in as it was and playing on cleanly, and every block length a
 // host may announce is accepted without memory for it.
 
-#include "FailingAllocation.h"
 #include "ProcessCall.h"
+#include "ReplacedOperatorNew.h"
 #include "WrapperFixture.h"
 
 #include "support/Signals.h"
@@ -66,7 +66,7 @@ TEST (ClapActivation, ARefusedActivationLeavesThePluginAsItWasAndItPlaysOnCleanl
         auto activated = false, reached = false;
 
         {
-            const FailingAllocation::Nth failing (n);
+            const FailingAllocation failing (n);
             activated = record->activate (record, 48000.0, 1, 8192);
             reached = failing.failed();
         }

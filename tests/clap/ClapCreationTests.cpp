@@ -1,7 +1,7 @@
 // Creating the plug-in inside the test program: what the factory tells a processor while building
 // it, and memory running out while the processor or the wrapper is built.
 
-#include "FailingAllocation.h"
+#include "ReplacedOperatorNew.h"
 #include "WrapperFixture.h"
 
 #include "support/TemporaryHome.h"
@@ -51,10 +51,10 @@ TEST_F (ClapCreationTest, MemoryRunningOutWhileBuildingGivesNoInstanceAndLeavesN
         SCOPED_TRACE (c.what);
         const TemporaryHome home;
         CapturedStreams streams;
-        const FailingAllocation::Watch processorBlock (sizeof (PluginProcessor));
+        const OperatorNew::Watch processorBlock (sizeof (PluginProcessor));
 
         {
-            const FailingAllocation::OfSize failing (c.size);
+            const OperatorNew::FailingSize failing (c.size);
             EXPECT_EQ (module.create (host, soothgageId), nullptr);
         }
 

@@ -1,18 +1,20 @@
 // Proves that processBlock allocates nothing in the steady state: every heap allocation of this
-// executable is counted on the audio thread while it processes.
+// executable is counted on the audio thread while it processes. And that a prepare that runs out of
+// memory leaves the processor as it was.
 
 #include "support/AllocationCounter.h"
+#include "support/FailingAllocation.h"
 #include "support/ProcessorRig.h"
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <new>
 #include <cstddef>
 #include <cstdlib>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <thread>
 
 namespace

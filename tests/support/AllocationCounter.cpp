@@ -1,4 +1,5 @@
 #include "support/AllocationCounter.h"
+#include "support/FailingAllocation.h"
 
 #include <cerrno>
 #include <cstddef>
@@ -15,8 +16,6 @@ namespace
 {
 thread_local bool counting = false;
 thread_local long allocations = 0;
-thread_local long failingAllocation = 0; // 0: none fails
-thread_local long allocationsToFail = 0;
 
 void noteAllocation()
 {
@@ -30,7 +29,7 @@ void noteAllocation()
 bool noteFailableAllocation()
 {
     noteAllocation();
-    return failingAllocation == 0 || ++allocationsToFail != failingAllocation;
+    return FailingAllocation::allows();
 }
 } // namespace
 
@@ -48,22 +47,6 @@ AllocationCount::~AllocationCount()
 long AllocationCount::count() const
 {
     return allocations;
-}
-
-FailingAllocation::FailingAllocation (long n)
-{
-    allocationsToFail = 0;
-    failingAllocation = n;
-}
-
-FailingAllocation::~FailingAllocation()
-{
-    failingAllocation = 0;
-}
-
-bool FailingAllocation::failed() const
-{
-    return allocationsToFail >= failingAllocation;
 }
 
 extern "C"

@@ -1,4 +1,4 @@
-#include "FailingAllocation.h"
+#include "ReplacedOperatorNew.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -7,8 +7,6 @@
 namespace
 {
 std::atomic<size_t> failingSize { 0 }; // 0: none
-thread_local long failingAllocation = 0; // 0: none
-thread_local long allocationsMade = 0;
 std::atomic<size_t> watchedSize { 0 }; // 0: none
 std::atomic<void*> watchedBlock { nullptr };
 std::atomic<bool> watchedBlockFreed { false };
@@ -18,7 +16,7 @@ void* allocate (size_t size)
     if (size != 0 && size == failingSize.load (std::memory_order_relaxed))
         throw std::bad_alloc();
 
-    if (failingAllocation != 0 && ++allocationsMade == failingAllocation)
+    if (! FailingAllocation::allows())
         throw std::bad_alloc();
 
     auto* block = std::malloc (size != 0 ? size : 1);
@@ -65,32 +63,16 @@ void operator delete[] (void* block, size_t) noexcept { release (block); }
 void operator delete (void* block, const std::nothrow_t&) noexcept { release (block); }
 void operator delete[] (void* block, const std::nothrow_t&) noexcept { release (block); }
 
-namespace FailingAllocation
+namespace OperatorNew
 {
-OfSize::OfSize (size_t size)
+FailingSize::FailingSize (size_t size)
 {
     failingSize = size;
 }
 
-OfSize::~OfSize()
+FailingSize::~FailingSize()
 {
     failingSize = 0;
-}
-
-Nth::Nth (long n)
-{
-    allocationsMade = 0;
-    failingAllocation = n;
-}
-
-Nth::~Nth()
-{
-    failingAllocation = 0;
-}
-
-bool Nth::failed() const
-{
-    return allocationsMade >= failingAllocation;
 }
 
 Watch::Watch (size_t size)
@@ -114,4 +96,4 @@ bool Watch::freed() const
 {
     return watchedBlockFreed.load();
 }
-} // namespace FailingAllocation
+} // namespace OperatorNew
