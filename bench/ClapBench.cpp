@@ -138,6 +138,7 @@ void clapAgainstProcessBlock (benchmark::State& state, uint32_t blockSize, Input
     state.counters["clap_ns"] = perSample (throughClap);
     state.counters["overhead_pct"] = 100.0 * (perSample (throughClap) / perSample (direct) - 1.0);
 }
+
 // 64-frame blocks of the tone through three instances activated for at most 64, 8192 and 16384
 // frames, taking turns at going first: a block's cost must follow the block, not the maximum the
 // host announced. The counters give each instance's cost and how much dearer the larger

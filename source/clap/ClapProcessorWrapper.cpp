@@ -122,18 +122,6 @@ bool ClapProcessorWrapper::init()
 
 bool ClapProcessorWrapper::activate (double sampleRate, uint32_t /*minFrames*/, uint32_t maxFrames)
 {
-    const auto& host = getHostProxy();
-
-    if (latencyChangePending.load())
-    {
-        if (const auto* latency = host.usableLatency())
-        {
-            host.ensureMainThread ("latency.changed");
-            latency->changed (host.host());
-            latencyChangePending = false;
-        }
-    }
-
     // What allocates is made aside and swapped in once the processor is prepared too: when memory
     // runs out the activation is refused (the base reports the exception) and the wrapper is as it
     // was, never holding a buffer that was freed.
@@ -166,6 +154,19 @@ bool ClapProcessorWrapper::activate (double sampleRate, uint32_t /*minFrames*/, 
     scratch64 = std::move (newScratch64);
     blockMidi.swapWith (newBlockMidi);
     maximumFrames = maxFrames;
+
+    // Only an activation that took place reports the latency change it was restarted for.
+    if (latencyChangePending.load())
+    {
+        const auto& host = getHostProxy();
+
+        if (const auto* latency = host.usableLatency())
+        {
+            host.ensureMainThread ("latency.changed");
+            latency->changed (host.host());
+            latencyChangePending = false;
+        }
+    }
 
     if (processorProperties != nullptr)
         processorProperties->host_active.exchange (true);

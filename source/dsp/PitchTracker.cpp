@@ -66,57 +66,58 @@ float PitchTracker::nominalFrequency (int32_t note) noexcept
 
 void PitchTracker::prepare (double newSampleRate, int32_t maxBlockLength)
 {
-    // Everything that can fail is made aside first, so that a failure leaves the tracker as it was.
-    // The events' room may grow before that: a reserve that fails changes nothing, and a larger
-    // room changes nothing the tracker does.
+    // A reserve that fails changes nothing, and a larger room changes nothing the tracker does.
     events.reserve (static_cast<size_t> (std::max (kReservedEvents, maxEventsIn (maxBlockLength))));
 
-    std::array<std::unique_ptr<juce::dsp::FFT>, 3> newSmallFfts;
-    std::array<std::vector<float>, 3> newSmallWindows;
-
-    for (size_t i = 0; i < newSmallFfts.size(); ++i)
+    // The transforms, windows and work vectors depend on their lengths alone: the first prepare
+    // builds them, aside, so that a failure leaves the tracker as it was; later ones keep them (and
+    // so never plan a transform again, where FFTW ends the program when memory runs out).
+    if (largeFft == nullptr)
     {
-        newSmallFfts[i] = fftPlanner.make (kSmallOrders[i]);
-        fillHannWindow (newSmallWindows[i], 1 << kSmallOrders[i]);
+        std::array<std::unique_ptr<juce::dsp::FFT>, 3> newSmallFfts;
+        std::array<std::vector<float>, 3> newSmallWindows;
+
+        for (size_t i = 0; i < newSmallFfts.size(); ++i)
+        {
+            newSmallFfts[i] = fftPlanner.make (kSmallOrders[i]);
+            fillHannWindow (newSmallWindows[i], 1 << kSmallOrders[i]);
+        }
+
+        auto newLargeFft = fftPlanner.make (kLargeOrder);
+        std::vector<float> newLargeWindow;
+        fillHannWindow (newLargeWindow, kLargeSize);
+
+        std::vector<float> newFrame (2 * kLargeSize);
+        std::vector<float> newSmallSpectrum ((1 << kSmallOrders[2]) / 2 + 1);
+        std::vector<float> newLargeSpectrum (largeLast + 1);
+        std::vector<float> newRing (kRingSize);
+
+        smallFfts.swap (newSmallFfts);
+        smallWindows.swap (newSmallWindows);
+        largeFft.swap (newLargeFft);
+        largeWindow.swap (newLargeWindow);
+        frame.swap (newFrame);
+        smallSpectrum.swap (newSmallSpectrum);
+        largeSpectrum.swap (newLargeSpectrum);
+        ring.swap (newRing);
     }
 
-    auto newLargeFft = fftPlanner.make (kLargeOrder);
-    std::vector<float> newLargeWindow;
-    fillHannWindow (newLargeWindow, kLargeSize);
-
-    std::vector<float> newFrame (2 * kLargeSize);
-    std::vector<float> newSmallSpectrum ((1 << kSmallOrders[2]) / 2 + 1);
-    std::vector<float> newLargeSpectrum (largeLast + 1);
-    std::vector<float> newRing (kRingSize);
-
-    // Nothing from here on fails.
     sampleRate = newSampleRate;
-    smallFfts.swap (newSmallFfts);
-    smallWindows.swap (newSmallWindows);
-    largeFft.swap (newLargeFft);
-    largeWindow.swap (newLargeWindow);
-    frame.swap (newFrame);
-    smallSpectrum.swap (newSmallSpectrum);
-    largeSpectrum.swap (newLargeSpectrum);
-    ring.swap (newRing);
+    std::fill (frame.begin(), frame.end(), 0.0f);
     locateHarmonics();
-
     reset();
-}
-
-int32_t PitchTracker::maxFramesIn (int32_t numSamples) noexcept
-{
-    // A frame every hop, the Fast mode's being the shortest; the first may come at the block's first
-    // sample (after a change to a shorter hop the count may already have passed it).
-    constexpr int32_t shortestHop = (1 << kSmallOrders[0]) / 4;
-    return std::max (numSamples, 0) / shortestHop + 1;
 }
 
 int32_t PitchTracker::maxEventsIn (int32_t numSamples) noexcept
 {
+    // A frame every hop, the Fast mode's being the shortest; the first may come at the block's first
+    // sample (after a change to a shorter hop the count may already have passed it).
+    constexpr int32_t shortestHop = (1 << kSmallOrders[0]) / 4;
+    const auto frames = std::max (numSamples, 0) / shortestHop + 1;
+
     // A frame bends and starts at most one note per candidate and ends at most every note; a change
-    // of mode ends every note once more at the block's start.
-    return maxFramesIn (numSamples) * (2 * kMaxCandidates + kNumNotes) + kNumNotes;
+    // of mode ends every note once more, at the block's start.
+    return frames * (2 * kMaxCandidates + kNumNotes) + kNumNotes;
 }
 
 void PitchTracker::locateHarmonics()

@@ -32,7 +32,6 @@ public:
     static constexpr int32_t kHighestNote = 86;
     static constexpr int32_t kMaxCandidates = 6;
     static constexpr int32_t kReservedEvents = 256;
-    static constexpr int32_t kNumNotes = kHighestNote - kLowestNote + 1;
 
     // What one analysis frame found, in the order found; the note tracker has already marked the
     // candidates that continue a sounding note.
@@ -44,14 +43,15 @@ public:
         bool aboveGate = false;
     };
 
-    // Builds the transforms and windows of every mode and the work vectors, makes room for the
-    // events of a block of up to `maxBlockLength` samples (never less than kReservedEvents), then
-    // resets. Not for the audio thread: it allocates. When an allocation fails the exception goes
-    // on and the tracker is as it was.
+    // Builds the transforms and windows of every mode and the work vectors (the first time only:
+    // they depend on nothing a prepare is given), makes room for the events of a block of up to
+    // `maxBlockLength` samples (never less than kReservedEvents), then resets. Not for the audio
+    // thread: it allocates. When an allocation fails the exception goes on and the tracker is as it
+    // was; only the FFT library's own set-up of the first transforms reports no lack of memory
+    // (FFTW ends the program).
     void prepare (double newSampleRate, int32_t maxBlockLength = 0);
 
-    // The most analysis frames, and the most events, that one block of this many samples can bring.
-    static int32_t maxFramesIn (int32_t numSamples) noexcept;
+    // The most events that one block of this many samples can bring.
     static int32_t maxEventsIn (int32_t numSamples) noexcept;
 
     // Forgets all history: ring, spectra, counters, confidence and the note table.
@@ -116,6 +116,7 @@ public:
 
 private:
     static constexpr int32_t kMaxHarmonics = 8;
+    static constexpr int32_t kNumNotes = kHighestNote - kLowestNote + 1;
 
     struct Spectrum
     {

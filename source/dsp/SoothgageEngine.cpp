@@ -119,8 +119,8 @@ UiFrame SoothgageEngine::makeUiFrame() const noexcept
 int32_t SoothgageEngine::midiRoomFor (int32_t numSamples) noexcept
 {
     // A note start takes two messages (its wheel and the note), every other event one, and the MPE
-    // set-up goes out once a block at most. The buffer keeps each three-byte message with its
-    // position and size.
+    // set-up goes out once at most. The buffer keeps each three-byte message with its position and
+    // size.
     constexpr int32_t mpeSetupMessages = 12;
     constexpr int32_t bytesPerMessage = static_cast<int32_t> (sizeof (int32_t) + sizeof (uint16_t) + 3);
     const auto events = PitchTracker::maxEventsIn (std::clamp (numSamples, 0, maxPreparedBlock));

@@ -43,8 +43,8 @@ public:
     static constexpr int32_t wheelCentre = 8192;
 
     // The processor prepares its buffers for blocks of at most this many samples, whatever the host
-    // announces; longer blocks are processed in pieces of this length. So memory does not grow with
-    // the announcement, and every maximum a host may announce can be prepared for.
+    // announces; longer blocks are processed in pieces of the prepared length. So memory does not
+    // grow with the announcement, and every maximum a host may announce can be prepared for.
     static constexpr int32_t maxPreparedBlock = 8192;
 
     // Room in bytes for all the MIDI that eventsToMidi can make of one block of up to
@@ -61,7 +61,8 @@ public:
     // Measures peak and RMS of channels 0 and 1 over the first n samples and pushes the frame.
     void pushMetering (const juce::AudioBuffer<float>& buffer, int n) noexcept;
 
-    // Turns the tracker's events of the block into MIDI in engineMidi, in event order.
+    // Turns the tracker's events of the block into MIDI in engineMidi, in event order. Its only
+    // controller messages are the MPE set-up's.
     void eventsToMidi();
 
     // Adds the MPE zone and pitch-bend-range set-up to engineMidi at sample 0.

@@ -6,6 +6,31 @@
 
 #include <algorithm>
 
+namespace
+{
+// Adds the MIDI of the segment of the block that starts at `start` to the host's buffer, at its
+// place in the block. The MPE set-up (the engine's only controller messages) goes to the block's
+// start, where it goes when the block is one segment: a block's MIDI does not depend on where it
+// was cut.
+void addSegmentMidi (juce::MidiBuffer& host, const juce::MidiBuffer& segment, int start, int length)
+{
+    if (start == 0)
+    {
+        host.addEvents (segment, 0, length, 0);
+        return;
+    }
+
+    for (const auto metadata : segment)
+    {
+        if (metadata.samplePosition >= length)
+            break;
+
+        const auto isSetUp = (metadata.data[0] & 0xF0) == 0xB0;
+        host.addEvent (metadata.data, metadata.numBytes, isSetUp ? 0 : start + metadata.samplePosition);
+    }
+}
+} // namespace
+
 PluginProcessor::PluginProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
@@ -146,7 +171,7 @@ void PluginProcessor::processSegment (juce::AudioBuffer<float>& buffer, juce::Mi
     e.eventsToMidi();
 
     if (e.params.midiOut)
-        midi.addEvents (e.engineMidi, 0, length, start);
+        addSegmentMidi (midi, e.engineMidi, start, length);
 
     // The synthesiser always plays the MIDI produced; the synth switch acts through its gain. Only
     // the segment's samples are cleared: the cost of a block follows the block, not the buffer.

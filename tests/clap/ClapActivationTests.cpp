@@ -1,14 +1,18 @@
 // Activation inside the test program, where a test can reach the processor and make memory run out:
 // a refused activation leaves the plug-in as it was and playing on cleanly, and every block length a
 // host may announce is accepted without memory for it.
+//
+// Built into two programs, which make memory run out in different places: ClapWrapperTests, whose
+// operator new fails (also under the sanitizers), and AllocationTests, whose C allocation functions
+// fail (the framework's audio and MIDI buffers take their memory there).
 
 #include "ProcessCall.h"
-#include "ReplacedOperatorNew.h"
 #include "WrapperFixture.h"
 
+#include "support/FailingAllocation.h"
 #include "support/Signals.h"
 
-#include <climits>
+#include <cstdint>
 #include <fstream>
 #include <unistd.h>
 
@@ -16,7 +20,7 @@ namespace
 {
 constexpr double rate = 44100.0;
 
-// The stereo input both instances play: notes that bend all the time.
+// The stereo input the instances play: notes that bend all the time.
 std::vector<std::vector<float>> chord()
 {
     const auto signal = TestSignals::vibratoChord (rate, 44100);
@@ -30,17 +34,9 @@ long residentBytes()
     return resident * sysconf (_SC_PAGESIZE);
 }
 
-// Starts or stops processing as the host's audio thread does.
-void setProcessing (FakeHost& host, const clap_plugin* plugin, bool processing)
+const DSP::Core::SoothgageEngine& engineOf (const ActivePlugin& plugin)
 {
-    host.pretend (FakeHost::Role::audio);
-
-    if (processing)
-        EXPECT_TRUE (plugin->start_processing (plugin));
-    else
-        plugin->stop_processing (plugin);
-
-    host.stopPretending();
+    return dynamic_cast<PluginProcessor&> (wrapperOf (plugin.get()).getProcessor()).engine;
 }
 } // namespace
 
@@ -52,36 +48,31 @@ TEST (ClapActivation, ARefusedActivationLeavesThePluginAsItWasAndItPlaysOnCleanl
     ClapModule module { clap_entry, "Soothgage.clap" };
     FakeHost host;
     ActivePlugin subject (host, ClapInstance { module.create (host, soothgageId) }, rate, 512);
-    const auto* record = subject.get();
-    const auto& engine = dynamic_cast<PluginProcessor&> (wrapperOf (record).getProcessor()).engine;
-
-    setProcessing (host, record, false);
-    record->deactivate (record);
+    const auto& engine = engineOf (subject);
+    subject.deactivate();
 
     auto refusals = 0;
 
-    for (long n = 1; n < 100000; ++n)
+    for (long n = 1;; ++n)
     {
         const auto preparedFor = engine.monoBuffer.getNumSamples();
         auto activated = false, reached = false;
 
         {
             const FailingAllocation failing (n);
-            activated = record->activate (record, 48000.0, 1, 8192);
+            activated = subject.activate (48000.0, 8192);
             reached = failing.failed();
         }
 
-        if (activated)
+        // Every allocation went through: this was the last round.
+        if (! reached)
         {
-            // Every allocation went through (or the framework made do without one): done.
-            record->deactivate (record);
-
-            if (! reached)
-                break;
-
-            continue;
+            ASSERT_TRUE (activated);
+            subject.deactivate();
+            break;
         }
 
+        ASSERT_FALSE (activated) << "allocation " << n << " failed and the activation went on";
         ++refusals;
         ASSERT_EQ (engine.monoBuffer.getNumSamples(), preparedFor) << n;
         ASSERT_EQ (engine.synthBuffer.getNumSamples(), preparedFor) << n;
@@ -92,11 +83,19 @@ TEST (ClapActivation, ARefusedActivationLeavesThePluginAsItWasAndItPlaysOnCleanl
                std::vector<std::string> (static_cast<size_t> (refusals),
                                          "Plugin's function clap_plugin.activate() threw an exception: std::bad_alloc"));
 
-    ASSERT_TRUE (record->activate (record, rate, 1, 512));
-    setProcessing (host, record, true);
+    ASSERT_TRUE (subject.activate (rate, 512));
+
+    // A block with inputs only: the wrapper works on them in its scratch channels.
+    ProcessCall inputsOnly (512, { 2 }, {});
+    inputsOnly.record (512);
+    EXPECT_EQ (subject.process (inputsOnly), CLAP_PROCESS_CONTINUE);
+
     const auto played = renderThrough (subject, chord(), { 512 });
 
     ActivePlugin twin (host, ClapInstance { module.create (host, soothgageId) }, rate, 512);
+    ProcessCall twinInputsOnly (512, { 2 }, {});
+    twinInputsOnly.record (512);
+    EXPECT_EQ (twin.process (twinInputsOnly), CLAP_PROCESS_CONTINUE);
     const auto expected = renderThrough (twin, chord(), { 512 });
 
     EXPECT_FALSE (expected.midi.empty());
@@ -110,23 +109,19 @@ TEST (ClapActivation, TheLargestMaximumAHostMayAnnounceActivatesWithoutMemoryFor
 {
     ClapModule module { clap_entry, "Soothgage.clap" };
     FakeHost host;
-    ClapInstance plugin { module.create (host, soothgageId) };
-    ASSERT_TRUE (plugin && plugin->init (plugin.get()));
-    const auto& engine = dynamic_cast<PluginProcessor&> (wrapperOf (plugin.get()).getProcessor()).engine;
 
     // Against an activation for short blocks, so that what any first activation sets up is not counted.
-    ASSERT_TRUE (plugin->activate (plugin.get(), rate, 1, 64));
-    plugin->deactivate (plugin.get());
-
+    ActivePlugin plugin (host, ClapInstance { module.create (host, soothgageId) }, rate, 64);
+    plugin.deactivate();
     const auto before = residentBytes();
-    ASSERT_TRUE (plugin->activate (plugin.get(), rate, 1, INT32_MAX));
-    EXPECT_EQ (engine.monoBuffer.getNumSamples(), DSP::Core::SoothgageEngine::maxPreparedBlock);
 
-    setProcessing (host, plugin.get(), true);
+    ASSERT_TRUE (plugin.activate (rate, INT32_MAX));
+    EXPECT_EQ (engineOf (plugin).monoBuffer.getNumSamples(), DSP::Core::SoothgageEngine::maxPreparedBlock);
+
     const auto input = chord();
     constexpr uint32_t length = 16384;
     ProcessCall call (length);
-    size_t notes = 0;
+    size_t events = 0;
 
     for (size_t start = 0; start + length <= input[0].size(); start += length)
     {
@@ -134,18 +129,13 @@ TEST (ClapActivation, TheLargestMaximumAHostMayAnnounceActivatesWithoutMemoryFor
             std::copy_n (input[ch].begin() + static_cast<std::ptrdiff_t> (start), length, call.input (0, ch));
 
         call.out.clear();
-        call.record (length);
-        host.pretend (FakeHost::Role::audio);
-        ASSERT_EQ (call.process (plugin.get()), CLAP_PROCESS_CONTINUE);
-        host.stopPretending();
-        notes += pushedMidi (call.out).size();
+        ASSERT_EQ (plugin.process (call, length), CLAP_PROCESS_CONTINUE);
+        events += pushedMidi (call.out).size();
     }
 
     const auto grown = residentBytes() - before;
-    setProcessing (host, plugin.get(), false);
-    plugin->deactivate (plugin.get());
+    EXPECT_GT (events, 0u);
 
-    EXPECT_GT (notes, 0u);
     // A new tracker's transforms and buffers and the sanitizers' shadow memory of them, at most.
     EXPECT_LT (grown, 8L << 20) << "resident memory grew by " << grown << " bytes";
     EXPECT_TRUE (host.logged().empty());

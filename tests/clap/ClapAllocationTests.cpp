@@ -114,6 +114,6 @@ TEST (ClapAllocation, BlocksUpToTwiceThePreparedLengthAllocateNothingWithAVibrat
         }
 
         EXPECT_EQ (allocations, 0);
-        EXPECT_GT (bends, 4 * 44100 / 256) << "the notes must bend at most hops";
+        EXPECT_GT (bends, 4 * 44100 / 256) << "the chord's notes must bend, more than once a hop on average";
     }
 }

@@ -55,17 +55,24 @@ public:
         heldThread = std::this_thread::get_id();
     }
 
-    // Waits until the held thread is inside the notification, does the work and lets it go on.
+    // Waits until the held thread is inside the notification, does the work and lets it go on. A
+    // thread that never arrives fails the test after ten seconds, without the work.
     void whileHeld (const std::function<void()>& work)
     {
         std::unique_lock<std::mutex> lock (mutex);
-        changed.wait (lock, [this] { return holding; });
-        work();
+
+        if (changed.wait_for (lock, patience, [this] { return holding; }))
+            work();
+        else
+            ADD_FAILURE() << "the thread to hold never changed the parameter";
+
         done = true;
         changed.notify_all();
     }
 
 private:
+    static constexpr std::chrono::seconds patience { 10 };
+
     void parameterValueChanged (int, float) override
     {
         std::unique_lock<std::mutex> lock (mutex);
@@ -75,7 +82,7 @@ private:
 
         holding = true;
         changed.notify_all();
-        changed.wait (lock, [this] { return done; });
+        changed.wait_for (lock, patience, [this] { return done; });
     }
 
     void parameterGestureChanged (int, bool) override {}

@@ -132,7 +132,8 @@ TEST_F (ClapLifecycleTest, HostWithAnIncompleteTimerRecordIsToldSoAndGetsNoTimer
 
 TEST_F (ClapLifecycleTest, AnInstanceWhoseTimerWasRefusedLeavesTheOtherInstancesTimerAlone)
 {
-    // A host that numbers its timers from 0, so that the first instance's timer is 0.
+    // A host that numbers its timers from 0, so that the first instance's timer is 0, and that
+    // writes an id even when it refuses a timer.
     host.offerEventLoop();
     host.numberTimersFrom (0);
 

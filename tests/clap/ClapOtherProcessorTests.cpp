@@ -6,7 +6,9 @@
 #include "WrapperFixture.h"
 
 #include <limits>
+#include <new>
 #include <thread>
+#include <utility>
 
 namespace
 {
@@ -402,4 +404,34 @@ TEST_F (ClapOtherProcessorTest, ProcessorReportsBecomeHostRequestsOnTheMainThrea
     plugin.destroy();
     EXPECT_TRUE (host.calls().empty());
     EXPECT_TRUE (host.logged().empty());
+}
+
+// A restart for a latency change whose activation is refused still owes the host the news: the
+// activation that takes place tells it.
+TEST_F (ClapOtherProcessorTest, ARefusedActivationLeavesTheLatencyChangeForTheNextOne)
+{
+    struct FailingOnce final : ProbeProcessor
+    {
+        void prepareToPlay (double, int) override
+        {
+            if (std::exchange (fail, false))
+                throw std::bad_alloc();
+        }
+
+        bool fail = true;
+    };
+
+    host.offer (CLAP_EXT_LATENCY, &host.latency);
+    auto plugin = wrap (std::make_unique<FailingOnce>());
+    wrapperOf (plugin.get()).getProcessor().updateHostDisplay (juce::AudioProcessorListener::ChangeDetails {}.withLatencyChanged (true));
+    EXPECT_EQ (host.calls(), Calls { "request_restart" });
+    host.clearCalls();
+
+    EXPECT_FALSE (plugin->activate (plugin.get(), 48000.0, 16, 16));
+    EXPECT_TRUE (host.calls().empty());
+
+    ASSERT_TRUE (plugin->activate (plugin.get(), 48000.0, 16, 16));
+    plugin->deactivate (plugin.get());
+    EXPECT_EQ (host.calls(), Calls { "latency.changed" });
+    EXPECT_EQ (host.messages(), std::vector<std::string> { "Plugin's function clap_plugin.activate() threw an exception: std::bad_alloc" });
 }

@@ -117,7 +117,10 @@ bool FakeHost::registerTimer (const clap_host* record, uint32_t periodMs, clap_i
     self.journal.push_back ("register_timer " + std::to_string (periodMs));
 
     if (self.refuseTimers)
+    {
+        *id = 0;
         return false;
+    }
 
     *id = self.nextTimerId++;
     self.liveTimers[*id] = periodMs;

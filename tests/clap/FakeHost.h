@@ -108,7 +108,8 @@ public:
     std::map<clap_id, uint32_t> timers() const;
     std::map<int, clap_posix_fd_flags> fds() const;
     void numberTimersFrom (clap_id first);
-    // While set, register_timer answers false and writes no id (the call is still recorded).
+    // While set, register_timer answers false, after writing 0 into the id all the same (the call
+    // is still recorded).
     std::atomic<bool> refuseTimers { false };
 
     // What track_info.get answers: false while empty.

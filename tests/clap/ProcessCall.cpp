@@ -88,23 +88,41 @@ bool FixedOutputEvents::push (const clap_output_events* list, const clap_event_h
 ActivePlugin::ActivePlugin (FakeHost& hostToUse, ClapInstance instanceToRun, double sampleRate, uint32_t maximumFrames)
     : host (hostToUse), instance (std::move (instanceToRun))
 {
-    if (! instance || ! instance->init (instance.get()) || ! instance->activate (instance.get(), sampleRate, 1, maximumFrames))
+    if (! instance || ! instance->init (instance.get()) || ! activate (sampleRate, maximumFrames))
         throw std::runtime_error ("the plug-in could not be made active");
-
-    host.pretend (FakeHost::Role::audio);
-    const auto started = instance->start_processing (instance.get());
-    host.stopPretending();
-
-    if (! started)
-        throw std::runtime_error ("the plug-in would not start processing");
 }
 
 ActivePlugin::~ActivePlugin()
 {
+    deactivate();
+}
+
+void ActivePlugin::deactivate()
+{
+    if (! active)
+        return;
+
     host.pretend (FakeHost::Role::audio);
     instance->stop_processing (instance.get());
     host.stopPretending();
     instance->deactivate (instance.get());
+    active = false;
+}
+
+bool ActivePlugin::activate (double sampleRate, uint32_t maximumFrames)
+{
+    if (! instance->activate (instance.get(), sampleRate, 1, maximumFrames))
+        return false;
+
+    host.pretend (FakeHost::Role::audio);
+    const auto started = instance->start_processing (instance.get());
+    host.stopPretending();
+    active = true;
+
+    if (! started)
+        throw std::runtime_error ("the plug-in would not start processing");
+
+    return true;
 }
 
 clap_process_status ActivePlugin::process (ProcessCall& call, uint32_t frames)

@@ -71,13 +71,18 @@ private:
 };
 
 // An instance made active and processing as a host does it: init and activation on this thread
-// (the host's main thread), start, stop and process as the host's audio thread. Deactivated and
-// destroyed with the object. Throws when the plug-in refuses a step.
+// (the host's main thread), start, stop and process as the host's audio thread. Deactivated (when
+// active) and destroyed with the object. Throws when the plug-in refuses a step.
 class ActivePlugin final
 {
 public:
     ActivePlugin (FakeHost& host, ClapInstance instance, double sampleRate, uint32_t maximumFrames);
     ~ActivePlugin();
+
+    // Stops processing and deactivates, as a host does before it activates again; then activates
+    // and starts processing again, or answers false and stays inactive when the plug-in refuses.
+    void deactivate();
+    bool activate (double sampleRate, uint32_t maximumFrames);
 
     const clap_plugin* get() const noexcept { return instance.get(); }
     const ClapInstance& operator*() const noexcept { return instance; }
@@ -89,6 +94,7 @@ public:
 private:
     FakeHost& host;
     ClapInstance instance;
+    bool active = false;
 };
 
 // --- Events a host hands in ---------------------------------------------------------------------

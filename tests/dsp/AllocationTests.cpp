@@ -249,7 +249,7 @@ TEST (Allocation, BlocksUpToTwiceThePreparedLengthAllocateNothingWithAVibratoCho
 
         const auto processed = process (rig, signal, midi, static_cast<size_t> (length));
         EXPECT_EQ (processed.allocations, 0);
-        EXPECT_GT (processed.bends, 4 * 44100 / 256) << "the notes must bend at most hops";
+        EXPECT_GT (processed.bends, 4 * 44100 / 256) << "the chord's notes must bend, more than once a hop on average";
     }
 }
 
@@ -320,27 +320,19 @@ TEST (Allocation, APrepareThatRunsOutOfMemoryLeavesTheProcessorAsItWas)
             break;
         }
 
-        if (threw)
-        {
-            ++failures;
-        }
-        else
-        {
-            // The framework made do without that one (the FFT's planning buffers, which FFTW's
-            // estimate never touches): the prepare is done, and the twin is prepared alike.
-            twin.processor.prepareToPlay (48000.0, 4096);
-        }
+        ASSERT_TRUE (threw) << "allocation " << n << " failed and the prepare went on";
+        ++failures;
 
         const auto& engine = subject.processor.engine;
-        ASSERT_EQ (engine.monoBuffer.getNumSamples(), twin.processor.engine.monoBuffer.getNumSamples()) << n;
-        ASSERT_EQ (engine.sampleRate, twin.processor.engine.sampleRate) << n;
+        ASSERT_EQ (engine.monoBuffer.getNumSamples(), blockSize) << n;
+        ASSERT_EQ (engine.sampleRate, rate) << n;
 
         nextBlock();
         ASSERT_EQ (subjectBlock, twinBlock) << "after allocation " << n << " failed";
         ASSERT_EQ (subjectMidi, twinMidi) << "after allocation " << n << " failed";
     }
 
-    EXPECT_GT (failures, 5);
+    EXPECT_GE (failures, 4) << "the two buffers, the MIDI room and the events' room";
     EXPECT_EQ (subject.processor.engine.monoBuffer.getNumSamples(), 4096);
     EXPECT_EQ (subject.processor.engine.sampleRate, 48000.0);
 }

@@ -23,8 +23,8 @@ std::vector<float> testTone (size_t length = 44100, double hz = 440.0)
     return TestSignals::tone (sampleRate, length, hz, 0.5f, 3);
 }
 
-// The MIDI without the MPE set-up, which goes out at sample 0 of the block (or piece) that holds
-// the first note and so moves with the block boundaries.
+// The MIDI without the MPE set-up, which goes out at sample 0 of the block that holds the first
+// note and so moves with the block boundaries.
 std::vector<MidiEvent> withoutSetUp (const std::vector<MidiEvent>& events)
 {
     std::vector<MidiEvent> out;
@@ -466,25 +466,28 @@ TEST (Engine, BlockSizesDoNotChangeTheMidi)
     }
 }
 
-TEST (Engine, BlockLongerThanPreparedIsProcessedInPiecesWithTheSameMidi)
+TEST (Engine, BlockLongerThanPreparedIsProcessedInPiecesWithTheSameOutput)
 {
     const auto signal = testTone (20000);
 
-    ProcessorRig inSize;
-    inSize.prepare (sampleRate, 256);
-    const auto expected = inSize.runStereo (signal, 256);
+    // Blocks of 5000 samples, each in one piece: the note starts some way into the first block.
+    ProcessorRig whole;
+    whole.prepare (sampleRate, 5000);
+    std::vector<std::vector<float>> expectedAudio;
+    const auto expected = whole.runStereo (signal, 5000, &expectedAudio);
     ASSERT_EQ (noteOns (expected).size(), 1u);
+    ASSERT_GT (noteOns (expected)[0].position, 256);
+    ASSERT_EQ (withStatus (expected, 0xB0).size(), 12u);
 
-    // Prepared for 256 samples, or with no block size at all (pieces of one sample), then given
-    // blocks of 5000.
+    // Prepared for 256 samples, or with no block size at all (pieces of one sample): the same MIDI,
+    // the MPE set-up at the block's start included, and the same audio.
     for (const auto prepared : { 256, 0 })
     {
         ProcessorRig oversized;
         oversized.prepare (sampleRate, prepared);
         std::vector<std::vector<float>> out;
-        const auto events = oversized.runStereo (signal, 5000, &out);
-        EXPECT_EQ (withoutSetUp (events), withoutSetUp (expected)) << prepared;
-        EXPECT_EQ (withStatus (events, 0xB0).size(), 12u) << prepared;
+        EXPECT_EQ (oversized.runStereo (signal, 5000, &out), expected) << prepared;
+        EXPECT_EQ (out, expectedAudio) << prepared;
 
         // One reading per host block, and the synthesiser sounded through every piece.
         auto frames = 0;

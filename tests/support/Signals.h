@@ -74,7 +74,7 @@ inline void addVibrato (std::vector<float>& out, double sampleRate, double note,
     {
         auto sum = 0.0;
 
-        for (int k = 1; k <= harmonics; ++k)
+        for (int k = 1; k <= harmonics && k * noteHz (note + depth) < sampleRate / 2; ++k)
             sum += std::sin (k * cycle) / k;
 
         out[i] += static_cast<float> (amplitude * sum);
