@@ -222,7 +222,9 @@ void SoothgageEngine::eventsToMidi()
 
             case NoteEvent::pitchBend:
             {
-                // Without MPE one wheel bends every note on channel 1: only meaningful for one.
+                // Without MPE one wheel bends every note on channel 1: only meaningful for one. (The
+                // notes are counted after the segment's last frame: a block longer than the
+                // prepared length counts them for each of its pieces.)
                 if (! params.mpeEnable && activeNotes > 1)
                     break;
 

@@ -10,8 +10,7 @@ namespace
 {
 // Adds the MIDI of the segment of the block that starts at `start` to the host's buffer, at its
 // place in the block. The MPE set-up (the engine's only controller messages) goes to the block's
-// start, where it goes when the block is one segment: a block's MIDI does not depend on where it
-// was cut.
+// start, where it stands when the block is one segment.
 void addSegmentMidi (juce::MidiBuffer& host, const juce::MidiBuffer& segment, int start, int length)
 {
     if (start == 0)
