@@ -13,12 +13,6 @@ namespace
 // start, where it stands when the block is one segment.
 void addSegmentMidi (juce::MidiBuffer& host, const juce::MidiBuffer& segment, int start, int length)
 {
-    if (start == 0)
-    {
-        host.addEvents (segment, 0, length, 0);
-        return;
-    }
-
     for (const auto metadata : segment)
     {
         if (metadata.samplePosition >= length)

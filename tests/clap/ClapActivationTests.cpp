@@ -83,20 +83,19 @@ TEST (ClapActivation, ARefusedActivationLeavesThePluginAsItWasAndItPlaysOnCleanl
                std::vector<std::string> (static_cast<size_t> (refusals),
                                          "Plugin's function clap_plugin.activate() threw an exception: std::bad_alloc"));
 
+    // A block with inputs only (the wrapper works on them in its scratch channels), then the chord.
+    const auto play = [] (ActivePlugin& plugin) {
+        ProcessCall inputsOnly (512, { 2 }, {});
+        inputsOnly.record (512);
+        EXPECT_EQ (plugin.process (inputsOnly), CLAP_PROCESS_CONTINUE);
+        return renderThrough (plugin, chord(), { 512 });
+    };
+
     ASSERT_TRUE (subject.activate (rate, 512));
-
-    // A block with inputs only: the wrapper works on them in its scratch channels.
-    ProcessCall inputsOnly (512, { 2 }, {});
-    inputsOnly.record (512);
-    EXPECT_EQ (subject.process (inputsOnly), CLAP_PROCESS_CONTINUE);
-
-    const auto played = renderThrough (subject, chord(), { 512 });
+    const auto played = play (subject);
 
     ActivePlugin twin (host, ClapInstance { module.create (host, soothgageId) }, rate, 512);
-    ProcessCall twinInputsOnly (512, { 2 }, {});
-    twinInputsOnly.record (512);
-    EXPECT_EQ (twin.process (twinInputsOnly), CLAP_PROCESS_CONTINUE);
-    const auto expected = renderThrough (twin, chord(), { 512 });
+    const auto expected = play (twin);
 
     EXPECT_FALSE (expected.midi.empty());
     EXPECT_TRUE (played.midi == expected.midi);

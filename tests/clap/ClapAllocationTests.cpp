@@ -6,6 +6,7 @@
 #include "WrapperFixture.h"
 
 #include "support/AllocationCounter.h"
+#include "support/ProcessorRig.h"
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
@@ -107,10 +108,7 @@ TEST (ClapAllocation, BlocksUpToTwiceThePreparedLengthAllocateNothingWithAVibrat
             call.in.clear();
 
             for (size_t index = 0; index < out.size(); ++index)
-            {
-                const auto* data = reinterpret_cast<const clap_event_midi&> (out[index]).data;
-                bends += out[index].type == CLAP_EVENT_MIDI && (data[0] & 0xF0) == 0xE0 && (data[1] | data[2] << 7) != 8192 ? 1 : 0;
-            }
+                bends += out[index].type == CLAP_EVENT_MIDI && TestRig::isBend (reinterpret_cast<const clap_event_midi&> (out[index]).data) ? 1 : 0;
         }
 
         EXPECT_EQ (allocations, 0);

@@ -70,7 +70,7 @@ Processed process (ProcessorRig& rig, const std::vector<float>& signal, juce::Mi
         {
             const auto* data = metadata.data;
             result.noteOns += (data[0] & 0xF0) == 0x90 && data[2] > 0 ? 1 : 0;
-            result.bends += (data[0] & 0xF0) == 0xE0 && (data[1] | data[2] << 7) != 8192 ? 1 : 0;
+            result.bends += TestRig::isBend (data) ? 1 : 0;
         }
 
         auto sounding = false;

@@ -49,6 +49,12 @@ inline std::vector<MidiEvent> withStatus (const std::vector<MidiEvent>& events, 
     return out;
 }
 
+// Whether three MIDI bytes are a pitch wheel that bends: away from the centre.
+inline bool isBend (const uint8_t* message)
+{
+    return (message[0] & 0xF0) == 0xE0 && (message[1] | message[2] << 7) != 8192;
+}
+
 // Note-ons proper: a note-on of velocity 0 is a note-off.
 inline std::vector<MidiEvent> noteOns (const std::vector<MidiEvent>& events)
 {
