@@ -260,23 +260,33 @@ void ClapProcessorWrapper::fdCallbacksChanged()
 
 // --- The processor's change reports -------------------------------------------------------------
 
-void ClapProcessorWrapper::tellHostOnMainThread (std::function<void (const clapbase::HostProxy&)> callHost)
+clapbase::Plugin::MainThreadTask ClapProcessorWrapper::hostTask (std::function<void (const clapbase::HostProxy&)> callHost)
 {
-    runOnMainThread ([this, callHost = std::move (callHost)] {
+    return MainThreadTask ([this, callHost = std::move (callHost)] {
         if (! isDestroying())
             callHost (getHostProxy());
     });
 }
 
-void ClapProcessorWrapper::requestParamsRescan (clap_param_rescan_flags flags)
+void ClapProcessorWrapper::tellHostOnMainThread (std::function<void (const clapbase::HostProxy&)> callHost)
 {
-    tellHostOnMainThread ([flags] (const clapbase::HostProxy& host) {
+    runOnMainThread (hostTask (std::move (callHost)));
+}
+
+clapbase::Plugin::MainThreadTask ClapProcessorWrapper::paramsRescanTask (clap_param_rescan_flags flags)
+{
+    return hostTask ([flags] (const clapbase::HostProxy& host) {
         if (const auto* params = host.usableParams())
         {
             host.ensureMainThread ("params.rescan");
             params->rescan (host.host(), flags);
         }
     });
+}
+
+void ClapProcessorWrapper::requestParamsRescan (clap_param_rescan_flags flags)
+{
+    runOnMainThread (paramsRescanTask (flags));
 }
 
 void ClapProcessorWrapper::audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details)

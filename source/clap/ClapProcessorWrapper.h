@@ -37,6 +37,8 @@ struct QueuedParamEvent
     int32_t eventType = 0; // CLAP_EVENT_PARAM_VALUE, _GESTURE_BEGIN or _GESTURE_END
     clap_id paramId = 0;
     float normalisedValue = 0.0f; // the new value, or the value when the gesture was reported
+    // State loads begun when it was queued: a load that began later and succeeded replaces a value.
+    uint32_t stateLoads = 0;
 };
 
 // The one object of a CLAP plug-in instance: owns the processor, presents it to the host through the
@@ -253,6 +255,11 @@ private:
     // True only the first time a fault of this kind is met.
     bool isFirstReportOf (ProcessFault fault) noexcept;
     void setBlockTransport (const clap_event_transport* transport) noexcept;
+    // Reads the host's stream to its end into the block; false on an error, an empty or endless
+    // stream, or want of memory.
+    bool readStateStream (const clap_istream* stream, std::vector<char>& block);
+    // Hands the block to the processor; false when it refuses it.
+    bool handStateBlockToProcessor (const std::vector<char>& block);
 
     void installCapabilityHooks();
     void buildParameterTables();
@@ -264,14 +271,19 @@ private:
     void dispatchFrameworkMessages();
     // Takes back from the host every descriptor registered with it, and forgets them.
     void unregisterHostFds();
-    // Runs `callHost` with the host on its main thread, unless the plug-in is being destroyed by
-    // then. Any thread.
+    // The task that runs `callHost` with the host on its main thread, unless the plug-in is being
+    // destroyed by then; posting it allocates nothing.
+    MainThreadTask hostTask (std::function<void (const clapbase::HostProxy&)> callHost);
+    // Posts that task. Any thread.
     void tellHostOnMainThread (std::function<void (const clapbase::HostProxy&)> callHost);
     // Tells the host that the processor loaded the preset at this location.
     void tellHostPresetLoaded (uint32_t locationKind, const char* location, const char* loadKey);
     void requestParamsFlush();
     // Asks the host, on its main thread, to read these parts of the parameters again.
+    MainThreadTask paramsRescanTask (clap_param_rescan_flags flags);
     void requestParamsRescan (clap_param_rescan_flags flags);
+    // Whether a state load has replaced the value this queued change would send.
+    bool isReplacedByStateLoad (const QueuedParamEvent& change) const noexcept;
     clap_id idOf (const juce::AudioProcessorParameter* parameter) const;
     ParameterVariant* findParameter (clap_id id) noexcept;
     void applyHostParamModulation (const clap_event_param_mod& event);
@@ -288,12 +300,16 @@ private:
     ApplyingThread applyingHostValue;
     // A state load: the host learns its values by a rescan, so they are not its parameters' edits.
     ApplyingThread loadingHostState;
+    // State loads begun, and the number of the last one that succeeded: value changes queued
+    // before it began are never sent, since the host reads the loaded values in its rescan instead.
+    std::atomic<uint32_t> stateLoadsBegun { 0 };
+    std::atomic<uint32_t> lastStateLoaded { 0 };
     juce::MidiBuffer blockMidi;
     std::unique_ptr<EditorWrapperComponent> editorComponent;
     bool parentAttached = false;
     float editorScale = 1.0f;
-    juce::CriticalSection stateLock;
-    juce::MemoryBlock stateBuffer;
+    juce::CriticalSection stateLock; // held for the whole of a save or load
+    juce::MemoryBlock stateBuffer;    // the last saved block, on its way to the host's stream
     ParamEventQueue pendingParamEvents;
     std::unordered_map<clap_id, ParameterVariant> parameterById;
     ParameterIdTable idByParameter;

@@ -315,7 +315,7 @@ void ClapProcessorWrapper::queueParamEvent (int32_t eventType, int index, float 
 
     if (size1 > 0)
     {
-        queue.entries[static_cast<size_t> (start1)] = { eventType, id, value };
+        queue.entries[static_cast<size_t> (start1)] = { eventType, id, value, stateLoadsBegun.load() };
         queue.fifo.finishedWrite (1);
     }
 
@@ -349,6 +349,10 @@ void ClapProcessorWrapper::sendPendingParamEvents (const clap_output_events* out
         const auto entry = queue.entries[static_cast<size_t> (start1)];
         queue.fifo.finishedRead (1);
 
+        // Gestures still go, so that every begin the host was sent gets its end.
+        if (isReplacedByStateLoad (entry))
+            continue;
+
         if (entry.eventType == CLAP_EVENT_PARAM_VALUE)
         {
             clap_event_param_value event {};
@@ -369,4 +373,11 @@ void ClapProcessorWrapper::sendPendingParamEvents (const clap_output_events* out
             out->try_push (out, &event.header);
         }
     }
+}
+
+bool ClapProcessorWrapper::isReplacedByStateLoad (const QueuedParamEvent& change) const noexcept
+{
+    // Counted modulo 2^32: "before" is a difference below zero.
+    return change.eventType == CLAP_EVENT_PARAM_VALUE
+           && static_cast<int32_t> (change.stateLoads - lastStateLoaded.load()) < 0;
 }

@@ -47,64 +47,80 @@ bool ClapProcessorWrapper::stateSave (const clap_ostream* stream)
 
 bool ClapProcessorWrapper::stateLoad (const clap_istream* stream)
 {
-    const auto loaded = [this, stream] {
+    // Made before the processor can take the block: once it has, the host must hear of it, and
+    // asking must not fail for want of memory.
+    auto rescan = paramsRescanTask (CLAP_PARAM_RESCAN_VALUES);
+
+    {
         const juce::ScopedLock lock (stateLock);
+        // Changes queued from here on are made beside or after this load, and still reach the host.
+        const auto load = ++stateLoadsBegun;
         stateBuffer.reset();
-        const juce::ScopeGuard emptyBuffer { [this] { stateBuffer.reset(); } };
+        std::vector<char> block;
 
         // The processor sees the block only once the stream has ended well, and then alone decides.
-        try
-        {
-            juce::MemoryOutputStream block (stateBuffer, false);
-            std::array<char, stateChunkBytes> chunk;
+        if (! readStateStream (stream, block) || ! handStateBlockToProcessor (block))
+            return false;
 
-            for (;;)
+        lastStateLoaded = load;
+    }
+
+    // The host hears of it once the load is over and its lock released.
+    runOnMainThread (std::move (rescan));
+    return true;
+}
+
+bool ClapProcessorWrapper::readStateStream (const clap_istream* stream, std::vector<char>& block)
+{
+    // A vector, which keeps its content when it fails to grow: a memory block loses it, and a
+    // memory stream's destructor that runs out of memory would end the host.
+    try
+    {
+        std::array<char, stateChunkBytes> chunk;
+
+        for (;;)
+        {
+            const auto result = stream->read (stream, chunk.data(), chunk.size());
+
+            if (result < 0)
+                return false;
+
+            if (result == 0)
+                break;
+
+            const auto count = std::min (static_cast<size_t> (result), chunk.size());
+
+            if (block.size() + count > maximumStateBytes)
             {
-                const auto result = stream->read (stream, chunk.data(), chunk.size());
-
-                if (result < 0)
-                    return false;
-
-                if (result == 0)
-                    break;
-
-                const auto count = std::min (static_cast<size_t> (result), chunk.size());
-
-                if (block.getDataSize() + count > maximumStateBytes)
-                {
-                    log (CLAP_LOG_HOST_MISBEHAVING,
-                         "clap_plugin_state.load(): the host's stream goes on beyond 16 MiB; the state was not loaded");
-                    return false;
-                }
-
-                block.write (chunk.data(), count);
+                log (CLAP_LOG_HOST_MISBEHAVING,
+                     "clap_plugin_state.load(): the host's stream goes on beyond 16 MiB; the state was not loaded");
+                return false;
             }
+
+            block.insert (block.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t> (count));
         }
-        catch (const std::bad_alloc&)
-        {
-            return false;
-        }
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
 
-        if (stateBuffer.isEmpty())
-            return false;
+    return ! block.empty();
+}
 
-        // The values a load sets are the host's own: the host reads them in the rescan below and must
-        // not take them for edits (a host writing automation would record the load).
-        const ApplyingThread::Scope loading (loadingHostState);
-        const auto size = static_cast<int> (stateBuffer.getSize());
+bool ClapProcessorWrapper::handStateBlockToProcessor (const std::vector<char>& block)
+{
+    // The values a load sets are the host's own: the host reads them in the rescan and must not
+    // take them for edits (a host writing automation would record the load).
+    const ApplyingThread::Scope loading (loadingHostState);
+    const auto size = static_cast<int> (block.size());
 
-        if (auto* loader = dynamic_cast<StateBlockLoader*> (processor.get()))
-            return loader->loadStateBlock (stateBuffer.getData(), size);
+    if (auto* loader = dynamic_cast<StateBlockLoader*> (processor.get()))
+        return loader->loadStateBlock (block.data(), size);
 
-        // A processor that cannot tell is taken at its word that it loaded the block.
-        processor->setStateInformation (stateBuffer.getData(), size);
-        return true;
-    }();
-
-    if (loaded)
-        requestParamsRescan (CLAP_PARAM_RESCAN_VALUES);
-
-    return loaded;
+    // A processor that cannot tell is taken at its word that it loaded the block.
+    processor->setStateInformation (block.data(), size);
+    return true;
 }
 
 uint32_t ClapProcessorWrapper::latencyGet()

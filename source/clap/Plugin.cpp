@@ -79,17 +79,17 @@ void Plugin::reportCallBeforeInit()
 
 // --- Main-thread queue --------------------------------------------------------------------------
 
-void Plugin::runOnMainThread (std::function<void()> task)
+void Plugin::runOnMainThread (MainThreadTask task)
 {
     if (answeredYes (hostProxy.isMainThread()))
     {
-        task();
+        task.node.front()();
         return;
     }
 
     {
         const std::lock_guard<std::mutex> lock (mainThreadQueueLock);
-        mainThreadQueue.push_back (std::move (task));
+        mainThreadQueue.splice (mainThreadQueue.end(), task.node);
     }
 
     // Only after releasing the lock: a host may run on_main_thread from inside request_callback,

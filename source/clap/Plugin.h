@@ -3,8 +3,8 @@
 #include "clap/HostProxy.h"
 
 #include <atomic>
-#include <deque>
 #include <functional>
+#include <list>
 #include <mutex>
 #include <string>
 
@@ -28,9 +28,23 @@ public:
     // only through the record's destroy.
     const clap_plugin* clapPlugin() const noexcept { return &pluginRecord; }
 
+    // A task for the main thread that already holds the memory of its place in the queue, so that
+    // posting it allocates nothing: a caller that must not fail once it has changed something makes
+    // the task before the change and posts it after.
+    class MainThreadTask
+    {
+    public:
+        explicit MainThreadTask (std::function<void()> task) { node.push_back (std::move (task)); }
+
+    private:
+        friend class Plugin;
+        std::list<std::function<void()>> node;
+    };
+
     // Runs the task at once when called on the host's main thread, and otherwise queues it and asks
     // the host for an on_main_thread callback (also when the thread cannot be tested). Any thread.
-    void runOnMainThread (std::function<void()> task);
+    void runOnMainThread (MainThreadTask task);
+    void runOnMainThread (std::function<void()> task) { runOnMainThread (MainThreadTask (std::move (task))); }
 
     // Runs the queued tasks one at a time, oldest first, without holding the queue's lock, so a task
     // may queue more. Refuses (and reports) when the host says this is not the main thread.
@@ -267,7 +281,7 @@ private:
     bool guiEmbedded = false;
 
     std::mutex mainThreadQueueLock;
-    std::deque<std::function<void()>> mainThreadQueue;
+    std::list<std::function<void()>> mainThreadQueue;
 
     static const clap_plugin_state _pluginState;
     static const clap_plugin_state_context _pluginStateContext;

@@ -108,11 +108,17 @@ namespace
 void write (const juce::XmlElement& element, juce::MemoryBlock& block)
 {
     {
-        juce::MemoryOutputStream out (block, false);
+        // Written into memory of its own, then copied into a new block that takes the place of the
+        // caller's: a stream over the caller's block would trim it in its destructor, where running
+        // out of memory ends the program, and a block that fails to grow loses its content.
+        juce::MemoryOutputStream out;
         out.writeInt (static_cast<int> (magic));
         out.writeInt (0);
         element.writeTo (out, juce::XmlElement::TextFormat().singleLine());
         out.writeByte (0);
+
+        juce::MemoryBlock written (out.getData(), out.getDataSize());
+        block.swapWith (written);
     }
 
     // Go back and fill in the length of the text, little-endian like the magic.

@@ -1,11 +1,13 @@
 // Proves that a CLAP process call allocates nothing on the audio thread, with host notes, MIDI,
 // system-exclusive messages and parameter values in every block and the processor's notes going
 // out: the wrapper linked into this program, driven through its clap_entry as a host drives it.
+// And that reading a host's state stream survives the C allocation functions running out.
 
 #include "ProcessCall.h"
 #include "WrapperFixture.h"
 
 #include "support/AllocationCounter.h"
+#include "support/FailingAllocation.h"
 #include "support/ProcessorRig.h"
 #include "support/Signals.h"
 
@@ -114,4 +116,44 @@ TEST (ClapAllocation, BlocksUpToTwiceThePreparedLengthAllocateNothingWithAVibrat
         EXPECT_EQ (allocations, 0);
         EXPECT_GT (bends, 4 * 44100 / 256) << "the chord's notes must bend, more than once a hop on average";
     }
+}
+
+// A long stream that the processor refuses at its first bytes, read with each allocation failing in
+// turn: the load fails each time, and neither the processor nor the host hears of it.
+TEST (ClapAllocation, AStateStreamReadWhileMemoryRunsOutLoadsNothing)
+{
+    ClapModule module { clap_entry, "Soothgage.clap" };
+    FakeHost host;
+    host.offer (CLAP_EXT_PARAMS, &host.params);
+    ClapInstance plugin { module.create (host, soothgageId) };
+    ASSERT_TRUE (plugin && plugin->init (plugin.get()));
+    const auto& state = *plugin.extension<clap_plugin_state> (CLAP_EXT_STATE);
+
+    MemoryStream before;
+    ASSERT_TRUE (state.save (plugin.get(), before.output()));
+    const std::vector<uint8_t> notAState (64 * 1024, 0xAB);
+    host.clearCalls();
+
+    for (long n = 1;; ++n)
+    {
+        MemoryStream stream (notAState);
+        auto loaded = true, reached = false;
+
+        {
+            const FailingAllocation failing (n);
+            loaded = state.load (plugin.get(), stream.input());
+            reached = failing.failed();
+        }
+
+        ASSERT_FALSE (loaded) << "allocation " << n;
+
+        if (! reached)
+            break;
+    }
+
+    plugin->on_main_thread (plugin.get());
+    MemoryStream after;
+    ASSERT_TRUE (state.save (plugin.get(), after.output()));
+    EXPECT_EQ (after.content(), before.content());
+    EXPECT_TRUE (host.calls().empty());
 }

@@ -1,15 +1,18 @@
 // Changes made on the plug-in's side (the editor's controls acting on the parameters) reach the
 // host as output events through the lock-free queue, while the host's own values are never echoed.
 
+#include "ProcessCall.h"
 #include "WrapperFixture.h"
 
 #include "editor/EditorInspector.h"
 #include "processor/ParameterIds.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -34,6 +37,126 @@ using Events = std::vector<PushedEvent>;
 
 class ClapEditorChangeTest : public WrapperFixture
 {
+protected:
+    // Turns the Sensitivity knob as a user does with the mouse, in the editor: pressed, dragged
+    // up in three steps, released. Each step queues a value between the gestures.
+    void turnSensitivityKnob (float pixels) const
+    {
+        const std::unique_ptr<juce::AudioProcessorEditor> editor (processor().createEditor());
+        auto& knob = *PluginEditorInspector (*editor).knobs()[0];
+        const auto centre = knob.getLocalBounds().getCentre().toFloat();
+        const juce::ModifierKeys leftButton (juce::ModifierKeys::leftButtonModifier);
+
+        const auto mouseAt = [&] (float up, juce::ModifierKeys mods) {
+            const auto now = juce::Time::getCurrentTime();
+            return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), centre.translated (0.0f, -up), mods,
+                                     juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                     juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                                     juce::MouseInputSource::defaultTiltY, &knob, &knob, now, centre, now, 1, up != 0.0f);
+        };
+
+        knob.mouseDown (mouseAt (0.0f, leftButton));
+
+        for (const auto step : { 1.0f, 2.0f, 3.0f })
+            knob.mouseDrag (mouseAt (pixels * step / 3.0f, leftButton));
+
+        knob.mouseUp (mouseAt (pixels, {}));
+    }
+
+    double currentValue (const char* identifier) const
+    {
+        auto result = -1.0;
+        EXPECT_TRUE (plugin.params().get_value (plugin.get(), parameterIdOf (identifier), &result));
+        return result;
+    }
+
+    // Loads the block on the calling thread, as the host's main thread does.
+    bool load (const std::vector<uint8_t>& block) const
+    {
+        MemoryStream stream (block);
+        return plugin.extension<clap_plugin_state> (CLAP_EXT_STATE)->load (plugin.get(), stream.input());
+    }
+
+    // The host sets Sensitivity to 0.8 and saves the state, then sets it to 0.2.
+    std::vector<uint8_t> savedWithSensitivityAt08() const
+    {
+        flush ({ paramValueEvent (parameterIdOf ("SENSITIVITY"), 0.8) });
+        MemoryStream saved;
+        EXPECT_TRUE (plugin.extension<clap_plugin_state> (CLAP_EXT_STATE)->save (plugin.get(), saved.output()));
+        flush ({ paramValueEvent (parameterIdOf ("SENSITIVITY"), 0.2) });
+        return saved.content();
+    }
+};
+
+// What a host believes each parameter holds: every value read when it starts and again at each
+// rescan of the values, and changed by each value event the plug-in sends it.
+class HostView final
+{
+public:
+    HostView (FakeHost& hostToWatch, const ClapInstance& pluginToWatch) : host (hostToWatch), plugin (pluginToWatch)
+    {
+        values = pluginsValues();
+        host.onRescan = [this] (clap_param_rescan_flags flags) {
+            if ((flags & CLAP_PARAM_RESCAN_VALUES) != 0)
+                values = pluginsValues();
+        };
+    }
+
+    ~HostView() { host.onRescan = nullptr; }
+
+    // Takes in the value events among what the plug-in pushed, in order.
+    template <typename List>
+    void receive (const List& out)
+    {
+        for (size_t index = 0; index < out.size(); ++index)
+            if (out[index].type == CLAP_EVENT_PARAM_VALUE)
+            {
+                const auto& event = reinterpret_cast<const clap_event_param_value&> (out[index]);
+                values[event.param_id] = event.value;
+            }
+    }
+
+    // Every parameter's value as the plug-in answers it, by id.
+    std::map<clap_id, double> pluginsValues() const
+    {
+        std::map<clap_id, double> result;
+
+        for (const auto& parameter : expectedParameters)
+            EXPECT_TRUE (plugin.params().get_value (plugin.get(), parameter.id, &result[parameter.id]));
+
+        return result;
+    }
+
+    std::map<clap_id, double> values;
+
+private:
+    FakeHost& host;
+    const ClapInstance& plugin;
+};
+
+// How often each kind of event about Sensitivity arrives, as begins, values and ends.
+struct SensitivityEvents
+{
+    int begins = 0, values = 0, ends = 0;
+    double lastValue = -1.0;
+
+    explicit SensitivityEvents (const Events& events)
+    {
+        for (const auto& event : events)
+        {
+            if (event.id != parameterIdOf ("SENSITIVITY"))
+                continue;
+
+            begins += event.type == CLAP_EVENT_PARAM_GESTURE_BEGIN ? 1 : 0;
+            ends += event.type == CLAP_EVENT_PARAM_GESTURE_END ? 1 : 0;
+
+            if (event.type == CLAP_EVENT_PARAM_VALUE)
+            {
+                ++values;
+                lastValue = event.value;
+            }
+        }
+    }
 };
 
 // Holds one thread inside a parameter's change notification until another thread has done its
@@ -296,4 +419,148 @@ TEST_F (ClapEditorChangeTest, EditsBesideAndAfterAStateLoadReachTheHostAndTheLoa
     EXPECT_EQ (host.countCalls ("rescan 1"), 1);
     EXPECT_EQ (host.countCalls ("request_flush"), 1);
     EXPECT_EQ (pushedEvents (flush()), Events { valueOf ("SENSITIVITY", 0.73f) });
+}
+
+// The user turns the Sensitivity knob, and the host loads a saved state before the edit reaches it:
+// a load that succeeds outdates the queued values, and the host learns the loaded one by its
+// rescan; a refused load keeps them. Either way the gestures arrive whole, and the host ends up
+// believing exactly what the plug-in holds.
+struct QueuedEditCase
+{
+    const char* name;
+    bool refusedBlock;
+    bool deliveredByProcess; // else by the host's flush
+};
+
+void PrintTo (const QueuedEditCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ClapQueuedEditAndLoadTest : public ClapEditorChangeTest, public ::testing::WithParamInterface<QueuedEditCase>
+{
+};
+
+TEST_P (ClapQueuedEditAndLoadTest, HostAndPluginAgreeOnEveryValue)
+{
+    const auto& c = GetParam();
+    auto block = savedWithSensitivityAt08();
+
+    if (c.refusedBlock)
+        block.resize (8);
+
+    if (c.deliveredByProcess)
+    {
+        ASSERT_TRUE (plugin->activate (plugin.get(), 44100.0, 1, 256));
+    }
+
+    HostView view (host, plugin);
+    host.clearCalls();
+
+    turnSensitivityKnob (75.0f);
+    const auto edited = currentValue ("SENSITIVITY");
+    ASSERT_GT (edited, 0.3);
+    ASSERT_LT (edited, 0.7);
+    EXPECT_EQ (load (block), ! c.refusedBlock);
+    plugin->on_main_thread (plugin.get());
+
+    Events received;
+
+    if (c.deliveredByProcess)
+    {
+        host.pretend (FakeHost::Role::audio);
+        ASSERT_TRUE (plugin->start_processing (plugin.get()));
+        ProcessCall call (256);
+        call.record (256);
+        EXPECT_EQ (call.process (plugin.get()), CLAP_PROCESS_CONTINUE);
+        plugin->stop_processing (plugin.get());
+        host.stopPretending();
+        plugin->deactivate (plugin.get());
+
+        EventList parameterEvents;
+        for (size_t index = 0; index < call.out.size(); ++index)
+            if (call.out[index].type != CLAP_EVENT_MIDI && call.out[index].type != CLAP_EVENT_MIDI_SYSEX)
+                parameterEvents.push (call.out[index]);
+
+        view.receive (parameterEvents);
+        received = pushedEvents (parameterEvents);
+    }
+    else
+    {
+        const auto out = flush();
+        view.receive (out);
+        received = pushedEvents (out);
+    }
+
+    EXPECT_EQ (view.values, view.pluginsValues());
+    EXPECT_DOUBLE_EQ (currentValue ("SENSITIVITY"), c.refusedBlock ? edited : static_cast<double> (0.8f));
+
+    const SensitivityEvents sensitivity (received);
+    EXPECT_EQ (sensitivity.begins, 1);
+    EXPECT_EQ (sensitivity.ends, 1);
+
+    if (c.refusedBlock)
+    {
+        EXPECT_EQ (sensitivity.values, 3);
+        EXPECT_EQ (sensitivity.lastValue, edited);
+        EXPECT_EQ (host.countCalls ("rescan"), 0);
+    }
+    else
+    {
+        EXPECT_EQ (sensitivity.values, 0);
+        EXPECT_EQ (host.countCalls ("rescan"), 1);
+        EXPECT_EQ (host.countCalls ("rescan 1"), 1);
+    }
+
+    EXPECT_TRUE (host.logged().empty());
+}
+
+const QueuedEditCase queuedEditCases[] {
+    { "FlushedAfterALoad", false, false },
+    { "ProcessedAfterALoad", false, true },
+    { "FlushedAfterARefusedLoad", true, false },
+    { "ProcessedAfterARefusedLoad", true, true },
+};
+
+INSTANTIATE_TEST_SUITE_P (Clap, ClapQueuedEditAndLoadTest, testing::ValuesIn (queuedEditCases),
+                          [] (const testing::TestParamInfo<QueuedEditCase>& tested) { return std::string (tested.param.name); });
+
+// An edit queued before a load on another thread, and one made while that load runs: the first is
+// outdated by the load, the second reaches the host as ever.
+TEST_F (ClapEditorChangeTest, AnEditMadeWhileALoadRunsElsewhereReachesTheHostAndOneQueuedBeforeItDoesNot)
+{
+    const auto block = savedWithSensitivityAt08();
+    HostView view (host, plugin);
+    host.clearCalls();
+
+    turnSensitivityKnob (75.0f);
+
+    {
+        NotificationGate gate (parameter (ParameterIds::SENSITIVITY));
+        auto loaded = false;
+        std::thread loader ([&] {
+            gate.holdThisThread();
+            loaded = load (block);
+        });
+
+        gate.whileHeld ([this] { parameter (ParameterIds::DRY_GAIN).setValueNotifyingHost (0.25f); });
+        loader.join();
+        ASSERT_TRUE (loaded);
+    }
+
+    plugin->on_main_thread (plugin.get());
+    EXPECT_EQ (host.countCalls ("rescan 1"), 1);
+
+    const auto out = flush();
+    view.receive (out);
+    const auto received = pushedEvents (out);
+    EXPECT_EQ (view.values, view.pluginsValues());
+    EXPECT_FLOAT_EQ (parameter (ParameterIds::SENSITIVITY).getValue(), 0.8f);
+    EXPECT_FLOAT_EQ (parameter (ParameterIds::DRY_GAIN).getValue(), 0.25f);
+
+    const SensitivityEvents sensitivity (received);
+    EXPECT_EQ (sensitivity.values, 0);
+    EXPECT_EQ (sensitivity.begins, 1);
+    EXPECT_EQ (sensitivity.ends, 1);
+    EXPECT_NE (std::find (received.begin(), received.end(), valueOf ("DRY_GAIN", 0.25f)), received.end());
 }

@@ -1,5 +1,7 @@
 #include "FakeHost.h"
 
+#include "support/FailingAllocation.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -45,6 +47,7 @@ void FakeHost::requestCallback (const clap_host* record)
 
 void FakeHost::logMessage (const clap_host* record, clap_log_severity severity, const char* message)
 {
+    const FailingAllocation::Exempt hostsOwnMemory;
     auto& self = from (record);
     const std::lock_guard<std::mutex> lock (self.logLock);
     self.entries.push_back ({ severity, message });
@@ -74,6 +77,7 @@ void FakeHost::clearLog()
 
 void FakeHost::note (std::string call)
 {
+    const FailingAllocation::Exempt hostsOwnMemory;
     const std::lock_guard<std::mutex> lock (logLock);
     journal.push_back (std::move (call));
 }
@@ -173,7 +177,11 @@ bool FakeHost::unregisterFd (const clap_host* record, int fd)
 
 void FakeHost::rescanParams (const clap_host* record, clap_param_rescan_flags flags)
 {
-    from (record).note ("rescan " + std::to_string (flags));
+    auto& self = from (record);
+    self.note ("rescan " + std::to_string (flags));
+
+    if (self.onRescan)
+        self.onRescan (flags);
 }
 
 void FakeHost::clearParam (const clap_host* record, clap_id id, clap_param_clear_flags flags)
@@ -364,6 +372,7 @@ int64_t MemoryStream::read (const clap_istream* stream, void* buffer, uint64_t s
 
 int64_t MemoryStream::write (const clap_ostream* stream, const void* buffer, uint64_t size)
 {
+    const FailingAllocation::Exempt hostsOwnMemory;
     auto& self = *static_cast<MemoryStream*> (stream->ctx);
     const auto* first = static_cast<const uint8_t*> (buffer);
     self.bytes.insert (self.bytes.end(), first, first + size);

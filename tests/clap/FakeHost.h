@@ -115,6 +115,9 @@ public:
     // What track_info.get answers: false while empty.
     std::optional<clap_track_info> trackInfoAnswer;
 
+    // Runs inside params.rescan (after it is recorded), as a host reads the values again there.
+    std::function<void (clap_param_rescan_flags flags)> onRescan;
+
     // Runs inside gui.request_resize (after it is recorded), as a host resizes its window there.
     std::function<void (uint32_t width, uint32_t height)> onRequestResize;
 

@@ -1,11 +1,14 @@
 // Proves that processBlock allocates nothing in the steady state: every heap allocation of this
 // executable is counted on the audio thread while it processes. And that a prepare that runs out of
-// memory leaves the processor as it was.
+// memory leaves the processor as it was, and a state block that runs out of memory while it is
+// written is written whole or not at all.
 
 #include "support/AllocationCounter.h"
 #include "support/FailingAllocation.h"
 #include "support/ProcessorRig.h"
 #include "support/Signals.h"
+
+#include "processor/StateBlock.h"
 
 #include <gtest/gtest.h>
 
@@ -335,5 +338,51 @@ TEST (Allocation, APrepareThatRunsOutOfMemoryLeavesTheProcessorAsItWas)
     EXPECT_GE (failures, 4) << "the two buffers, the MIDI room and the events' room";
     EXPECT_EQ (subject.processor.engine.monoBuffer.getNumSamples(), 4096);
     EXPECT_EQ (subject.processor.engine.sampleRate, 48000.0);
+}
+
+// The processor's state written into a block that holds something already, with each allocation
+// failing in turn: the write either throws and leaves the block as it was, or writes it whole.
+TEST (Allocation, AStateBlockIsWrittenWhollyOrNotAtAll)
+{
+    ProcessorRig rig;
+    const auto element = rig.processor.apvts.copyState().createXml();
+    ASSERT_NE (element, nullptr);
+
+    juce::MemoryBlock whole;
+    StateBlock::write (*element, whole);
+    const juce::MemoryBlock earlier ("earlier", 7);
+    auto failures = 0;
+
+    for (long n = 1;; ++n)
+    {
+        auto block = earlier;
+        auto threw = false, reached = false;
+
+        {
+            const FailingAllocation failing (n);
+
+            try
+            {
+                StateBlock::write (*element, block);
+            }
+            catch (const std::bad_alloc&)
+            {
+                threw = true;
+            }
+
+            reached = failing.failed();
+        }
+
+        EXPECT_EQ (block, threw ? earlier : whole) << "allocation " << n;
+        failures += threw ? 1 : 0;
+
+        if (! reached)
+        {
+            EXPECT_FALSE (threw);
+            break;
+        }
+    }
+
+    EXPECT_GT (failures, 0);
 }
 } // namespace

@@ -20,9 +20,31 @@ public:
     bool failed() const { return made() >= failing(); }
 
     // Counts an allocation on this thread; false for the one that is to fail.
-    static bool allows() noexcept { return failing() == 0 || ++made() != failing(); }
+    static bool allows() noexcept { return failing() == 0 || exempt() || ++made() != failing(); }
+
+    // While one lives, this thread's allocations are neither counted nor failed: a test host's own
+    // bookkeeping inside its callbacks, which a real host does on memory of its own and never lets
+    // throw into the plug-in.
+    class Exempt
+    {
+    public:
+        Exempt() noexcept : was (exempt()) { exempt() = true; }
+        ~Exempt() { exempt() = was; }
+
+        Exempt (const Exempt&) = delete;
+        Exempt& operator= (const Exempt&) = delete;
+
+    private:
+        const bool was;
+    };
 
 private:
+    static bool& exempt() noexcept
+    {
+        thread_local bool exempted = false;
+        return exempted;
+    }
+
     static long& failing() noexcept
     {
         thread_local long n = 0; // 0: none fails

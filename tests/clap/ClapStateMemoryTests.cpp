@@ -1,0 +1,131 @@
+// A state load with memory running out at each of its allocations in turn, inside the test
+// program: every load either fails having changed nothing and asked the host for nothing, or
+// succeeds with the block's values and exactly one request to rescan them.
+//
+// In ClapWrapperTests, whose operator new fails (also under the sanitizers). The C allocation
+// functions cannot fail here: the framework's own arrays write through the null pointer that
+// malloc would answer. ClapAllocationTests makes them fail while a host's stream is read.
+
+#include "WrapperFixture.h"
+
+#include "support/FailingAllocation.h"
+
+#include <map>
+
+namespace
+{
+using Values = std::map<clap_id, double>;
+
+Values valuesOf (const ClapInstance& plugin)
+{
+    Values result;
+
+    for (const auto& parameter : expectedParameters)
+        EXPECT_TRUE (plugin.params().get_value (plugin.get(), parameter.id, &result[parameter.id]));
+
+    return result;
+}
+
+std::vector<clap_event_param_value> eventsSettingEach (double (*valueFor) (const ExpectedParameter&))
+{
+    std::vector<clap_event_param_value> events;
+
+    for (const auto& parameter : expectedParameters)
+        events.push_back (paramValueEvent (parameter.id, valueFor (parameter)));
+
+    return events;
+}
+} // namespace
+
+TEST (ClapStateMemory, ALoadEndsWhollyOrNotAtAllWhereverMemoryRunsOut)
+{
+    struct HostCase
+    {
+        const char* name;
+        bool threadCheck;
+    };
+
+    // Without a thread check the plug-in queues its request for the host's next main-thread callback.
+    const HostCase hosts[] = { { "with a thread check", true }, { "without a thread check", false } };
+
+    for (const auto& c : hosts)
+    {
+        SCOPED_TRACE (c.name);
+        ClapModule module { clap_entry, "Soothgage.clap" };
+        FakeHost host;
+        host.offer (CLAP_EXT_PARAMS, &host.params);
+
+        if (! c.threadCheck)
+            host.withdraw (CLAP_EXT_THREAD_CHECK);
+
+        ClapInstance plugin { module.create (host, soothgageId) };
+        ASSERT_TRUE (plugin && plugin->init (plugin.get()));
+        const auto& state = *plugin.extension<clap_plugin_state> (CLAP_EXT_STATE);
+
+        // The block holds every value at its far end.
+        plugin.flush (eventsSettingEach ([] (const ExpectedParameter& p) { return p.defaultValue < 0.5 ? 1.0 : 0.0; }));
+        MemoryStream saved;
+        ASSERT_TRUE (state.save (plugin.get(), saved.output()));
+        const auto blockValues = valuesOf (plugin);
+
+        const auto defaults = eventsSettingEach ([] (const ExpectedParameter& p) { return p.defaultValue; });
+        auto& sensitivity = *dynamic_cast<PluginProcessor&> (wrapperOf (plugin.get()).getProcessor()).apvts.getParameter ("SENSITIVITY");
+        const auto sensitivityId = parameterIdOf ("SENSITIVITY");
+        const std::vector<PushedEvent> edit { { CLAP_EVENT_PARAM_GESTURE_BEGIN, sensitivityId, 0.0 },
+                                              { CLAP_EVENT_PARAM_VALUE, sensitivityId, 0.25 },
+                                              { CLAP_EVENT_PARAM_GESTURE_END, sensitivityId, 0.0 } };
+        auto refusals = 0;
+
+        for (long n = 1;; ++n)
+        {
+            // The values moved off the block's, and an edit of the panel's waiting for the host.
+            plugin.flush (defaults);
+            sensitivity.beginChangeGesture();
+            sensitivity.setValueNotifyingHost (0.25f);
+            sensitivity.endChangeGesture();
+            const auto before = valuesOf (plugin);
+            ASSERT_NE (before, blockValues);
+            host.clearCalls();
+            host.clearLog();
+
+            MemoryStream stream (saved.content());
+            auto loaded = false, reached = false;
+
+            {
+                const FailingAllocation failing (n);
+                loaded = state.load (plugin.get(), stream.input());
+                reached = failing.failed();
+            }
+
+            plugin->on_main_thread (plugin.get());
+            const auto pushed = pushedEvents (plugin.flush());
+
+            if (loaded)
+            {
+                EXPECT_EQ (valuesOf (plugin), blockValues) << "allocation " << n;
+                EXPECT_EQ (host.calls(), std::vector<std::string> { "rescan 1" }) << "allocation " << n;
+                EXPECT_EQ (pushed, (std::vector<PushedEvent> { edit[0], edit[2] })) << "allocation " << n;
+                EXPECT_TRUE (host.logged().empty()) << "allocation " << n;
+            }
+            else
+            {
+                ++refusals;
+                EXPECT_EQ (valuesOf (plugin), before) << "allocation " << n;
+                EXPECT_TRUE (host.calls().empty()) << "allocation " << n;
+                EXPECT_EQ (pushed, edit) << "allocation " << n;
+
+                for (const auto& message : host.messages())
+                    EXPECT_EQ (message, "Plugin's function clap_plugin_state.load() threw an exception: std::bad_alloc");
+            }
+
+            // Every allocation went through: this was the last round.
+            if (! reached)
+            {
+                EXPECT_TRUE (loaded);
+                break;
+            }
+        }
+
+        EXPECT_GT (refusals, 0);
+    }
+}
