@@ -55,7 +55,6 @@ bool ClapProcessorWrapper::stateLoad (const clap_istream* stream)
         const juce::ScopedLock lock (stateLock);
         // Changes queued from here on are made beside or after this load, and still reach the host.
         const auto load = ++stateLoadsBegun;
-        stateBuffer.reset();
         std::vector<char> block;
 
         // The processor sees the block only once the stream has ended well, and then alone decides.

@@ -1,6 +1,7 @@
 // Changes made on the plug-in's side (the editor's controls acting on the parameters) reach the
 // host as output events through the lock-free queue, while the host's own values are never echoed.
 
+#include "HostView.h"
 #include "ProcessCall.h"
 #include "WrapperFixture.h"
 
@@ -12,7 +13,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
-#include <map>
 #include <mutex>
 #include <thread>
 
@@ -86,52 +86,6 @@ protected:
         flush ({ paramValueEvent (parameterIdOf ("SENSITIVITY"), 0.2) });
         return saved.content();
     }
-};
-
-// What a host believes each parameter holds: every value read when it starts and again at each
-// rescan of the values, and changed by each value event the plug-in sends it.
-class HostView final
-{
-public:
-    HostView (FakeHost& hostToWatch, const ClapInstance& pluginToWatch) : host (hostToWatch), plugin (pluginToWatch)
-    {
-        values = pluginsValues();
-        host.onRescan = [this] (clap_param_rescan_flags flags) {
-            if ((flags & CLAP_PARAM_RESCAN_VALUES) != 0)
-                values = pluginsValues();
-        };
-    }
-
-    ~HostView() { host.onRescan = nullptr; }
-
-    // Takes in the value events among what the plug-in pushed, in order.
-    template <typename List>
-    void receive (const List& out)
-    {
-        for (size_t index = 0; index < out.size(); ++index)
-            if (out[index].type == CLAP_EVENT_PARAM_VALUE)
-            {
-                const auto& event = reinterpret_cast<const clap_event_param_value&> (out[index]);
-                values[event.param_id] = event.value;
-            }
-    }
-
-    // Every parameter's value as the plug-in answers it, by id.
-    std::map<clap_id, double> pluginsValues() const
-    {
-        std::map<clap_id, double> result;
-
-        for (const auto& parameter : expectedParameters)
-            EXPECT_TRUE (plugin.params().get_value (plugin.get(), parameter.id, &result[parameter.id]));
-
-        return result;
-    }
-
-    std::map<clap_id, double> values;
-
-private:
-    FakeHost& host;
-    const ClapInstance& plugin;
 };
 
 // How often each kind of event about Sensitivity arrives, as begins, values and ends.
@@ -464,33 +418,9 @@ TEST_P (ClapQueuedEditAndLoadTest, HostAndPluginAgreeOnEveryValue)
     EXPECT_EQ (load (block), ! c.refusedBlock);
     plugin->on_main_thread (plugin.get());
 
-    Events received;
-
-    if (c.deliveredByProcess)
-    {
-        host.pretend (FakeHost::Role::audio);
-        ASSERT_TRUE (plugin->start_processing (plugin.get()));
-        ProcessCall call (256);
-        call.record (256);
-        EXPECT_EQ (call.process (plugin.get()), CLAP_PROCESS_CONTINUE);
-        plugin->stop_processing (plugin.get());
-        host.stopPretending();
-        plugin->deactivate (plugin.get());
-
-        EventList parameterEvents;
-        for (size_t index = 0; index < call.out.size(); ++index)
-            if (call.out[index].type != CLAP_EVENT_MIDI && call.out[index].type != CLAP_EVENT_MIDI_SYSEX)
-                parameterEvents.push (call.out[index]);
-
-        view.receive (parameterEvents);
-        received = pushedEvents (parameterEvents);
-    }
-    else
-    {
-        const auto out = flush();
-        view.receive (out);
-        received = pushedEvents (out);
-    }
+    const auto out = c.deliveredByProcess ? processOneBlockThenDeactivate (host, plugin) : flush();
+    view.receive (out);
+    const auto received = pushedEvents (out);
 
     EXPECT_EQ (view.values, view.pluginsValues());
     EXPECT_DOUBLE_EQ (currentValue ("SENSITIVITY"), c.refusedBlock ? edited : static_cast<double> (0.8f));

@@ -4,12 +4,15 @@
 
 #include "ClapModule.h"
 #include "ExpectedPlugin.h"
+#include "HostView.h"
 #include "HostWindow.h"
+#include "ProcessCall.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -327,4 +330,95 @@ TEST_F (ClapGuiTest, ThePanelFillsTheHostsWindowAtScaleOneAndTwo)
     gui().destroy (plugin.get());
     EXPECT_TRUE (plugin.fireTimersUntil (host, [&] { return window->children().empty(); }));
     EXPECT_TRUE (host.logged().empty());
+}
+
+// The user turns the Sensitivity knob on the embedded panel, and the host loads a saved state
+// before the knob's changes reach it, then flushes (inactive) or processes (active). The changes
+// made before the load never arrive, the knob's gestures arrive whole, and the host reads the
+// loaded value in the rescan: it believes exactly what the plug-in holds.
+TEST_F (ClapGuiTest, AKnobTurnedBeforeAStateLoadNeverReachesTheHostAfterIt)
+{
+    const auto window = HostWindow::open (720, 470);
+
+    if (window == nullptr)
+        GTEST_SKIP() << "no X display to embed the editor in (tools/test.sh starts a virtual one)";
+
+    host.offer (CLAP_EXT_PARAMS, &host.params);
+    const auto sensitivity = parameterIdOf ("SENSITIVITY");
+
+    for (const auto deliveredByProcess : { false, true })
+    {
+        SCOPED_TRACE (deliveredByProcess ? "processed" : "flushed");
+        ClapInstance instance { module.create (host, soothgageId) };
+        ASSERT_TRUE (instance && instance->init (instance.get()));
+        const auto& state = *instance.extension<clap_plugin_state> (CLAP_EXT_STATE);
+        const auto sensitivityValue = [&] {
+            auto value = -1.0;
+            EXPECT_TRUE (instance.params().get_value (instance.get(), sensitivity, &value));
+            return value;
+        };
+
+        instance.flush ({ paramValueEvent (sensitivity, 0.8) });
+        MemoryStream saved;
+        ASSERT_TRUE (state.save (instance.get(), saved.output()));
+        instance.flush ({ paramValueEvent (sensitivity, 0.2) });
+
+        if (deliveredByProcess)
+        {
+            ASSERT_TRUE (instance->activate (instance.get(), 44100.0, 1, 256));
+        }
+
+        const auto& ui = instance.gui();
+        ASSERT_TRUE (ui.create (instance.get(), CLAP_WINDOW_API_X11, false));
+        ASSERT_TRUE (ui.set_scale (instance.get(), 1.0));
+        const auto record = window->clapWindow();
+        ASSERT_TRUE (ui.set_parent (instance.get(), &record));
+        ASSERT_TRUE (ui.show (instance.get()));
+        ASSERT_TRUE (instance.fireTimersUntil (host, [&] {
+            const auto children = window->children();
+            return children.size() == 1 && children[0].viewable;
+        }));
+
+        HostView view (host, instance);
+        host.clearCalls();
+
+        // Pressed in the knob's dial, dragged up in three steps, released: each change asks the
+        // host to flush, and each is waited for, as the panel handles them one at a time.
+        const auto handled = [&] (HostWindow::Pointer action, int y, int flushRequests) {
+            window->sendPointer (action, 71, y);
+            return instance.fireTimersUntil (host, [&] { return host.countCalls ("request_flush") == flushRequests; });
+        };
+
+        ASSERT_TRUE (handled (HostWindow::Pointer::press, 360, 1)) << "the press began no gesture";
+        ASSERT_TRUE (handled (HostWindow::Pointer::dragTo, 335, 2));
+        ASSERT_TRUE (handled (HostWindow::Pointer::dragTo, 310, 3));
+        ASSERT_TRUE (handled (HostWindow::Pointer::dragTo, 285, 4));
+        ASSERT_TRUE (handled (HostWindow::Pointer::release, 285, 5)) << "the release ended no gesture";
+        const auto edited = sensitivityValue();
+        EXPECT_GT (edited, 0.3);
+        EXPECT_LT (edited, 0.7);
+
+        MemoryStream stream (saved.content());
+        ASSERT_TRUE (state.load (instance.get(), stream.input()));
+        instance->on_main_thread (instance.get());
+
+        const auto received = deliveredByProcess ? processOneBlockThenDeactivate (host, instance) : instance.flush();
+        view.receive (received);
+        EXPECT_EQ (view.values, view.pluginsValues());
+        EXPECT_EQ (sensitivityValue(), static_cast<double> (0.8f));
+        EXPECT_EQ (host.countCalls ("rescan 1"), 1);
+
+        std::map<uint16_t, int> sensitivityEvents;
+
+        for (size_t index = 0; index < received.size(); ++index)
+            if (received[index].type != CLAP_EVENT_MIDI
+                && reinterpret_cast<const clap_event_param_gesture&> (received[index]).param_id == sensitivity)
+                ++sensitivityEvents[received[index].type];
+
+        EXPECT_EQ (sensitivityEvents, (std::map<uint16_t, int> { { CLAP_EVENT_PARAM_GESTURE_BEGIN, 1 },
+                                                                 { CLAP_EVENT_PARAM_GESTURE_END, 1 } }));
+
+        ui.destroy (instance.get());
+        EXPECT_TRUE (host.logged().empty());
+    }
 }

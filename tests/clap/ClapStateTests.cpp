@@ -219,15 +219,7 @@ TEST_F (ClapStateTest, ALoadAsksTheHostToRescanTheValuesAndSendsNoValueEvents)
     EXPECT_EQ (countValueEvents (flushed), 0);
 
     ASSERT_TRUE (b->activate (b.get(), 44100.0, 1, 256));
-    host.pretend (FakeHost::Role::audio);
-    ASSERT_TRUE (b->start_processing (b.get()));
-    ProcessCall call (256);
-    call.record (256);
-    EXPECT_EQ (call.process (b.get()), CLAP_PROCESS_CONTINUE);
-    b->stop_processing (b.get());
-    host.stopPretending();
-    b->deactivate (b.get());
-    EXPECT_EQ (countValueEvents (call.out), 0);
+    EXPECT_EQ (countValueEvents (processOneBlockThenDeactivate (host, b)), 0);
 
     EXPECT_EQ (host.calls(), std::vector<std::string> { "rescan 1" });
 

@@ -176,3 +176,41 @@ Picture HostWindow::capture() const
     XDestroyImage (image);
     return picture;
 }
+
+void HostWindow::sendPointer (Pointer action, int x, int y)
+{
+    const auto found = children();
+
+    if (found.empty())
+        throw std::runtime_error ("the host window holds no window of the plug-in's");
+
+    auto* display = connection->display;
+    const auto& target = found.front();
+    const auto root = DefaultRootWindow (display);
+
+    // Times that move on, as the server's do; the receiver may measure clicks and drags by them.
+    static Time time = 1000;
+    time += 50;
+
+    XEvent event {};
+    long mask = 0;
+
+    if (action == Pointer::dragTo)
+    {
+        auto& motion = event.xmotion;
+        motion = { MotionNotify, 0, True, display, target.id, root, None, time, x - target.x, y - target.y,
+                   x, y, Button1Mask, NotifyNormal, True };
+        mask = PointerMotionMask | ButtonMotionMask | Button1MotionMask;
+    }
+    else
+    {
+        auto& button = event.xbutton;
+        const auto pressing = action == Pointer::press;
+        button = { pressing ? ButtonPress : ButtonRelease, 0, True, display, target.id, root, None, time,
+                   x - target.x, y - target.y, x, y, pressing ? 0u : static_cast<unsigned int> (Button1Mask), Button1, True };
+        mask = pressing ? ButtonPressMask : ButtonReleaseMask;
+    }
+
+    XSendEvent (display, target.id, False, mask, &event);
+    XSync (display, False);
+}

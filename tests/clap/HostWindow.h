@@ -55,6 +55,17 @@ public:
     // What the screen shows inside the window.
     Picture capture() const;
 
+    // The user's left mouse button on the window's first child (the plug-in's window), at a
+    // position in this window: pressed, moved while held, released. Sent as the X server sends
+    // pointer events to the child's owner; each one is on its way when the call returns.
+    enum class Pointer
+    {
+        press,
+        dragTo,
+        release
+    };
+    void sendPointer (Pointer action, int x, int y);
+
 private:
     struct Connection;
     HostWindow (std::unique_ptr<Connection> connection, unsigned long window, uint32_t width, uint32_t height);

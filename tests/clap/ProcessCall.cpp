@@ -109,6 +109,29 @@ void ActivePlugin::deactivate()
     active = false;
 }
 
+EventList processOneBlockThenDeactivate (FakeHost& host, const ClapInstance& plugin, uint32_t frames)
+{
+    ProcessCall call (frames);
+    call.record (frames);
+
+    host.pretend (FakeHost::Role::audio);
+    const auto started = plugin->start_processing (plugin.get());
+    const auto status = started ? call.process (plugin.get()) : CLAP_PROCESS_ERROR;
+    plugin->stop_processing (plugin.get());
+    host.stopPretending();
+    plugin->deactivate (plugin.get());
+
+    if (status != CLAP_PROCESS_CONTINUE)
+        throw std::runtime_error ("the plug-in would not process the block");
+
+    EventList pushed;
+
+    for (size_t index = 0; index < call.out.size(); ++index)
+        pushed.push (call.out[index]);
+
+    return pushed;
+}
+
 bool ActivePlugin::activate (double sampleRate, uint32_t maximumFrames)
 {
     if (! instance->activate (instance.get(), sampleRate, 1, maximumFrames))

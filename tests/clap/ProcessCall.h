@@ -97,6 +97,10 @@ private:
     bool active = false;
 };
 
+// One silent block processed by an active plug-in as the host's audio thread does it (start,
+// process, stop), after which the host deactivates the plug-in. What the plug-in pushed.
+EventList processOneBlockThenDeactivate (FakeHost& host, const ClapInstance& plugin, uint32_t frames = 256);
+
 // --- Events a host hands in ---------------------------------------------------------------------
 
 clap_event_note noteEvent (uint16_t type, uint32_t time, int16_t channel, int16_t key, double velocity);
