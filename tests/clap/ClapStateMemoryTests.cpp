@@ -12,6 +12,15 @@
 
 #include <map>
 
+// The framework's XML parser holds the element it is building in a plain pointer, so memory running
+// out inside it leaks that element and what hangs from it. Nothing outside the framework can free
+// it; the leak checker of the sanitizer build is told so instead of failing this program.
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:juce::XmlDocument::readNextElement\n";
+}
+
 namespace
 {
 using Values = std::map<clap_id, double>;
