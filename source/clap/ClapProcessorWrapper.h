@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -37,8 +38,8 @@ struct QueuedParamEvent
     int32_t eventType = 0; // CLAP_EVENT_PARAM_VALUE, _GESTURE_BEGIN or _GESTURE_END
     clap_id paramId = 0;
     float normalisedValue = 0.0f; // the new value, or the value when the gesture was reported
-    // State loads begun when it was queued: a load that began later and succeeded replaces a value.
-    uint32_t stateLoads = 0;
+    // The wrapper's count of state load steps when it was queued (odd while a load runs).
+    uint32_t stateLoadStep = 0;
 };
 
 // The one object of a CLAP plug-in instance: owns the processor, presents it to the host through the
@@ -282,8 +283,8 @@ private:
     // Asks the host, on its main thread, to read these parts of the parameters again.
     MainThreadTask paramsRescanTask (clap_param_rescan_flags flags);
     void requestParamsRescan (clap_param_rescan_flags flags);
-    // Whether a state load has replaced the value this queued change would send.
-    bool isReplacedByStateLoad (const QueuedParamEvent& change) const noexcept;
+    // The value a queued change tells the host now, or none when a state load replaced it.
+    std::optional<float> valueToSend (const QueuedParamEvent& change) noexcept;
     clap_id idOf (const juce::AudioProcessorParameter* parameter) const;
     ParameterVariant* findParameter (clap_id id) noexcept;
     void applyHostParamModulation (const clap_event_param_mod& event);
@@ -300,10 +301,11 @@ private:
     ApplyingThread applyingHostValue;
     // A state load: the host learns its values by a rescan, so they are not its parameters' edits.
     ApplyingThread loadingHostState;
-    // State loads begun, and the number of the last one that succeeded: value changes queued
-    // before it began are never sent, since the host reads the loaded values in its rescan instead.
-    std::atomic<uint32_t> stateLoadsBegun { 0 };
-    std::atomic<uint32_t> lastStateLoaded { 0 };
+    // Every state load moves this on by one as it begins and by one as it ends, so it is odd while
+    // a load runs; each queued change carries the count it saw.
+    std::atomic<uint32_t> stateLoadSteps { 0 };
+    // The count at which the last state load that succeeded began (0 before any).
+    std::atomic<uint32_t> lastLoadBegan { 0 };
     juce::MidiBuffer blockMidi;
     std::unique_ptr<EditorWrapperComponent> editorComponent;
     bool parentAttached = false;

@@ -315,7 +315,7 @@ void ClapProcessorWrapper::queueParamEvent (int32_t eventType, int index, float 
 
     if (size1 > 0)
     {
-        queue.entries[static_cast<size_t> (start1)] = { eventType, id, value, stateLoadsBegun.load() };
+        queue.entries[static_cast<size_t> (start1)] = { eventType, id, value, stateLoadSteps.load() };
         queue.fifo.finishedWrite (1);
     }
 
@@ -349,16 +349,17 @@ void ClapProcessorWrapper::sendPendingParamEvents (const clap_output_events* out
         const auto entry = queue.entries[static_cast<size_t> (start1)];
         queue.fifo.finishedRead (1);
 
-        // Gestures still go, so that every begin the host was sent gets its end.
-        if (isReplacedByStateLoad (entry))
-            continue;
-
         if (entry.eventType == CLAP_EVENT_PARAM_VALUE)
         {
+            const auto value = valueToSend (entry);
+
+            if (! value)
+                continue;
+
             clap_event_param_value event {};
             event.header = { sizeof (event), 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0 };
             event.param_id = entry.paramId;
-            event.value = static_cast<double> (entry.normalisedValue);
+            event.value = static_cast<double> (*value);
             out->try_push (out, &event.header);
         }
         else if (entry.eventType == CLAP_EVENT_PARAM_GESTURE_BEGIN || entry.eventType == CLAP_EVENT_PARAM_GESTURE_END)
@@ -375,9 +376,21 @@ void ClapProcessorWrapper::sendPendingParamEvents (const clap_output_events* out
     }
 }
 
-bool ClapProcessorWrapper::isReplacedByStateLoad (const QueuedParamEvent& change) const noexcept
+std::optional<float> ClapProcessorWrapper::valueToSend (const QueuedParamEvent& change) noexcept
 {
-    // Counted modulo 2^32: "before" is a difference below zero.
-    return change.eventType == CLAP_EVENT_PARAM_VALUE
-           && static_cast<int32_t> (change.stateLoads - lastStateLoaded.load()) < 0;
+    // Gestures are never held back, so every begin the host was sent gets its end. A value queued
+    // before the last successful state load began was replaced by it: the host reads the loaded
+    // value in its rescan. One queued while that load ran may have been overwritten by it since,
+    // so the host is told what the parameter holds now. Counts are compared modulo 2^32.
+    const auto loadBegan = lastLoadBegan.load();
+    const auto sinceLoad = static_cast<int32_t> (change.stateLoadStep - loadBegan);
+
+    if (sinceLoad < 0)
+        return std::nullopt;
+
+    if (sinceLoad == 0 && (loadBegan & 1u) != 0)
+        if (const auto* entry = findParameter (change.paramId))
+            return entry->processorParam->getValue();
+
+    return change.normalisedValue;
 }

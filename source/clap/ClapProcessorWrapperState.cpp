@@ -53,15 +53,17 @@ bool ClapProcessorWrapper::stateLoad (const clap_istream* stream)
 
     {
         const juce::ScopedLock lock (stateLock);
-        // Changes queued from here on are made beside or after this load, and still reach the host.
-        const auto load = ++stateLoadsBegun;
+        // Changes queued from here on are made beside or after this load and still reach the host;
+        // those made beside it, with the value it leaves them.
+        const auto began = ++stateLoadSteps;
+        const juce::ScopeGuard ended { [this] { ++stateLoadSteps; } };
         std::vector<char> block;
 
         // The processor sees the block only once the stream has ended well, and then alone decides.
         if (! readStateStream (stream, block) || ! handStateBlockToProcessor (block))
             return false;
 
-        lastStateLoaded = load;
+        lastLoadBegan = began;
     }
 
     // The host hears of it once the load is over and its lock released.
@@ -71,8 +73,9 @@ bool ClapProcessorWrapper::stateLoad (const clap_istream* stream)
 
 bool ClapProcessorWrapper::readStateStream (const clap_istream* stream, std::vector<char>& block)
 {
-    // A vector, which keeps its content when it fails to grow: a memory block loses it, and a
-    // memory stream's destructor that runs out of memory would end the host.
+    // Into a vector, which grows by a new allocation: a memory stream over a memory block trims
+    // the block in its destructor, where running out of memory ends the host, and a memory block
+    // that fails to grow loses (and leaks) what it held.
     try
     {
         std::array<char, stateChunkBytes> chunk;

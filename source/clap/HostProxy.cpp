@@ -48,16 +48,16 @@ void HostProxy::init()
     lookUp (found.webview, CLAP_EXT_WEBVIEW);
 }
 
-void HostProxy::log (clap_log_severity severity, const std::string& message) const
+void HostProxy::log (clap_log_severity severity, const char* message) const
 {
     const auto toErrorStream = severity == CLAP_LOG_ERROR || severity == CLAP_LOG_HOST_MISBEHAVING;
     log (severity, message, toErrorStream ? std::cerr : std::clog);
 }
 
-void HostProxy::log (clap_log_severity severity, const std::string& message, std::ostream& fallback) const
+void HostProxy::log (clap_log_severity severity, const char* message, std::ostream& fallback) const
 {
     if (found.log != nullptr && found.log->log != nullptr)
-        found.log->log (hostRecord, severity, message.c_str());
+        found.log->log (hostRecord, severity, message);
     else
         writeLine (fallback, message);
 }
@@ -183,7 +183,7 @@ void HostProxy::requestCallback() const
         hostRecord->request_callback (hostRecord);
 }
 
-void writeLine (std::ostream& stream, const std::string& message)
+void writeLine (std::ostream& stream, std::string_view message)
 {
     stream << message << std::endl;
 }

@@ -5,6 +5,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace clapbase
 {
@@ -56,11 +57,17 @@ public:
     void init();
 
     // Writes a message to the host's log or, without one, to the standard streams: errors and a
-    // misbehaving host to the error stream, everything else to the log stream. Any thread.
-    void log (clap_log_severity severity, const std::string& message) const;
+    // misbehaving host to the error stream, everything else to the log stream. Any thread. A
+    // fixed text goes through uncopied: reporting it allocates nothing, so it cannot fail.
+    void log (clap_log_severity severity, const char* message) const;
+    void log (clap_log_severity severity, const std::string& message) const { log (severity, message.c_str()); }
 
     // The same, but without a host log the message always goes to `fallback`.
-    void log (clap_log_severity severity, const std::string& message, std::ostream& fallback) const;
+    void log (clap_log_severity severity, const char* message, std::ostream& fallback) const;
+    void log (clap_log_severity severity, const std::string& message, std::ostream& fallback) const
+    {
+        log (severity, message.c_str(), fallback);
+    }
 
     // The host's answer to "is this the main (audio) thread?", or nothing when the host offers no
     // complete thread check and the thread cannot be tested. Asks the host once per call.
@@ -104,5 +111,5 @@ inline bool answeredNo (std::optional<bool> answer) noexcept { return answer.has
 inline bool answeredYes (std::optional<bool> answer) noexcept { return answer.value_or (false); }
 
 // Writes one line and flushes, so that messages interleave sensibly with the host's own output.
-void writeLine (std::ostream& stream, const std::string& message);
+void writeLine (std::ostream& stream, std::string_view message);
 } // namespace clapbase

@@ -79,11 +79,16 @@ void Plugin::reportCallBeforeInit()
 
 // --- Main-thread queue --------------------------------------------------------------------------
 
-void Plugin::runOnMainThread (MainThreadTask task)
+void Plugin::runOnMainThread (MainThreadTask&& task)
 {
+    // A task posted once is spent.
+    if (task.node.empty())
+        return;
+
     if (answeredYes (hostProxy.isMainThread()))
     {
         task.node.front()();
+        task.node.clear();
         return;
     }
 

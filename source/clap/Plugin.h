@@ -43,7 +43,7 @@ public:
 
     // Runs the task at once when called on the host's main thread, and otherwise queues it and asks
     // the host for an on_main_thread callback (also when the thread cannot be tested). Any thread.
-    void runOnMainThread (MainThreadTask task);
+    void runOnMainThread (MainThreadTask&& task);
     void runOnMainThread (std::function<void()> task) { runOnMainThread (MainThreadTask (std::move (task))); }
 
     // Runs the queued tasks one at a time, oldest first, without holding the queue's lock, so a task

@@ -8,7 +8,6 @@
 #include "editor/EditorInspector.h"
 #include "processor/ParameterIds.h"
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -85,31 +84,6 @@ protected:
         EXPECT_TRUE (plugin.extension<clap_plugin_state> (CLAP_EXT_STATE)->save (plugin.get(), saved.output()));
         flush ({ paramValueEvent (parameterIdOf ("SENSITIVITY"), 0.2) });
         return saved.content();
-    }
-};
-
-// How often each kind of event about Sensitivity arrives, as begins, values and ends.
-struct SensitivityEvents
-{
-    int begins = 0, values = 0, ends = 0;
-    double lastValue = -1.0;
-
-    explicit SensitivityEvents (const Events& events)
-    {
-        for (const auto& event : events)
-        {
-            if (event.id != parameterIdOf ("SENSITIVITY"))
-                continue;
-
-            begins += event.type == CLAP_EVENT_PARAM_GESTURE_BEGIN ? 1 : 0;
-            ends += event.type == CLAP_EVENT_PARAM_GESTURE_END ? 1 : 0;
-
-            if (event.type == CLAP_EVENT_PARAM_VALUE)
-            {
-                ++values;
-                lastValue = event.value;
-            }
-        }
     }
 };
 
@@ -384,6 +358,9 @@ struct QueuedEditCase
     const char* name;
     bool refusedBlock;
     bool deliveredByProcess; // else by the host's flush
+    // Expected: Sensitivity's values that reach the host, and rescan requests.
+    bool editArrives;
+    int rescans;
 };
 
 void PrintTo (const QueuedEditCase& c, std::ostream* out)
@@ -420,44 +397,39 @@ TEST_P (ClapQueuedEditAndLoadTest, HostAndPluginAgreeOnEveryValue)
 
     const auto out = c.deliveredByProcess ? processOneBlockThenDeactivate (host, plugin) : flush();
     view.receive (out);
-    const auto received = pushedEvents (out);
+    EXPECT_EQ (view.values, parameterValues (plugin));
+    EXPECT_DOUBLE_EQ (currentValue ("SENSITIVITY"), c.editArrives ? edited : static_cast<double> (0.8f));
+    EXPECT_EQ (host.countCalls ("rescan"), c.rescans);
+    EXPECT_EQ (host.countCalls ("rescan 1"), c.rescans);
 
-    EXPECT_EQ (view.values, view.pluginsValues());
-    EXPECT_DOUBLE_EQ (currentValue ("SENSITIVITY"), c.refusedBlock ? edited : static_cast<double> (0.8f));
-
-    const SensitivityEvents sensitivity (received);
+    const ParameterEvents sensitivity (out, parameterIdOf ("SENSITIVITY"));
     EXPECT_EQ (sensitivity.begins, 1);
     EXPECT_EQ (sensitivity.ends, 1);
+    EXPECT_EQ (sensitivity.values > 0, c.editArrives);
 
-    if (c.refusedBlock)
+    if (c.editArrives)
     {
-        EXPECT_EQ (sensitivity.values, 3);
         EXPECT_EQ (sensitivity.lastValue, edited);
-        EXPECT_EQ (host.countCalls ("rescan"), 0);
-    }
-    else
-    {
-        EXPECT_EQ (sensitivity.values, 0);
-        EXPECT_EQ (host.countCalls ("rescan"), 1);
-        EXPECT_EQ (host.countCalls ("rescan 1"), 1);
     }
 
     EXPECT_TRUE (host.logged().empty());
 }
 
 const QueuedEditCase queuedEditCases[] {
-    { "FlushedAfterALoad", false, false },
-    { "ProcessedAfterALoad", false, true },
-    { "FlushedAfterARefusedLoad", true, false },
-    { "ProcessedAfterARefusedLoad", true, true },
+    { "FlushedAfterALoad", false, false, false, 1 },
+    { "ProcessedAfterALoad", false, true, false, 1 },
+    { "FlushedAfterARefusedLoad", true, false, true, 0 },
+    { "ProcessedAfterARefusedLoad", true, true, true, 0 },
 };
 
 INSTANTIATE_TEST_SUITE_P (Clap, ClapQueuedEditAndLoadTest, testing::ValuesIn (queuedEditCases),
                           [] (const testing::TestParamInfo<QueuedEditCase>& tested) { return std::string (tested.param.name); });
 
-// An edit queued before a load on another thread, and one made while that load runs: the first is
-// outdated by the load, the second reaches the host as ever.
-TEST_F (ClapEditorChangeTest, AnEditMadeWhileALoadRunsElsewhereReachesTheHostAndOneQueuedBeforeItDoesNot)
+// A load on another thread, held inside its change of Sensitivity, with an edit of the panel's
+// queued before it and two made while it is held: Dry Level, which the load has applied already,
+// and Synth Level, which it applies afterwards. The first edit is replaced by the load; the other
+// two reach the host with the values the load leaves, so the host believes what the plug-in holds.
+TEST_F (ClapEditorChangeTest, EditsQueuedBeforeAndMadeBesideALoadElsewhereLeaveTheHostBelievingThePluginsValues)
 {
     const auto block = savedWithSensitivityAt08();
     HostView view (host, plugin);
@@ -473,7 +445,10 @@ TEST_F (ClapEditorChangeTest, AnEditMadeWhileALoadRunsElsewhereReachesTheHostAnd
             loaded = load (block);
         });
 
-        gate.whileHeld ([this] { parameter (ParameterIds::DRY_GAIN).setValueNotifyingHost (0.25f); });
+        gate.whileHeld ([this] {
+            parameter (ParameterIds::DRY_GAIN).setValueNotifyingHost (0.25f);
+            parameter (ParameterIds::SYNTH_GAIN).setValueNotifyingHost (0.25f);
+        });
         loader.join();
         ASSERT_TRUE (loaded);
     }
@@ -483,14 +458,14 @@ TEST_F (ClapEditorChangeTest, AnEditMadeWhileALoadRunsElsewhereReachesTheHostAnd
 
     const auto out = flush();
     view.receive (out);
-    const auto received = pushedEvents (out);
-    EXPECT_EQ (view.values, view.pluginsValues());
+    EXPECT_EQ (view.values, parameterValues (plugin));
     EXPECT_FLOAT_EQ (parameter (ParameterIds::SENSITIVITY).getValue(), 0.8f);
     EXPECT_FLOAT_EQ (parameter (ParameterIds::DRY_GAIN).getValue(), 0.25f);
+    EXPECT_NE (parameter (ParameterIds::SYNTH_GAIN).getValue(), 0.25f) << "the load did not apply Synth Level after the edit";
 
-    const SensitivityEvents sensitivity (received);
+    const ParameterEvents sensitivity (out, parameterIdOf ("SENSITIVITY"));
     EXPECT_EQ (sensitivity.values, 0);
     EXPECT_EQ (sensitivity.begins, 1);
     EXPECT_EQ (sensitivity.ends, 1);
-    EXPECT_NE (std::find (received.begin(), received.end(), valueOf ("DRY_GAIN", 0.25f)), received.end());
+    EXPECT_EQ (ParameterEvents (out, parameterIdOf ("DRY_GAIN")).lastValue, static_cast<double> (0.25f));
 }

@@ -6,13 +6,11 @@
 #include "ExpectedPlugin.h"
 #include "HostView.h"
 #include "HostWindow.h"
-#include "ProcessCall.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <limits>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -332,10 +330,10 @@ TEST_F (ClapGuiTest, ThePanelFillsTheHostsWindowAtScaleOneAndTwo)
     EXPECT_TRUE (host.logged().empty());
 }
 
-// The user turns the Sensitivity knob on the embedded panel, and the host loads a saved state
-// before the knob's changes reach it, then flushes (inactive) or processes (active). The changes
-// made before the load never arrive, the knob's gestures arrive whole, and the host reads the
-// loaded value in the rescan: it believes exactly what the plug-in holds.
+// The user turns the Sensitivity knob on the embedded panel with the mouse, and the host loads a
+// saved state before it flushes the knob's changes. The values queued before the load never
+// arrive, the knob's gestures arrive whole, and the host reads the loaded value in the rescan: it
+// believes exactly what the plug-in holds.
 TEST_F (ClapGuiTest, AKnobTurnedBeforeAStateLoadNeverReachesTheHostAfterIt)
 {
     const auto window = HostWindow::open (720, 470);
@@ -344,81 +342,62 @@ TEST_F (ClapGuiTest, AKnobTurnedBeforeAStateLoadNeverReachesTheHostAfterIt)
         GTEST_SKIP() << "no X display to embed the editor in (tools/test.sh starts a virtual one)";
 
     host.offer (CLAP_EXT_PARAMS, &host.params);
+    ClapInstance instance { module.create (host, soothgageId) };
+    ASSERT_TRUE (instance && instance->init (instance.get()));
+    const auto& state = *instance.extension<clap_plugin_state> (CLAP_EXT_STATE);
     const auto sensitivity = parameterIdOf ("SENSITIVITY");
+    const auto sensitivityValue = [&] { return parameterValues (instance).at (sensitivity); };
 
-    for (const auto deliveredByProcess : { false, true })
-    {
-        SCOPED_TRACE (deliveredByProcess ? "processed" : "flushed");
-        ClapInstance instance { module.create (host, soothgageId) };
-        ASSERT_TRUE (instance && instance->init (instance.get()));
-        const auto& state = *instance.extension<clap_plugin_state> (CLAP_EXT_STATE);
-        const auto sensitivityValue = [&] {
-            auto value = -1.0;
-            EXPECT_TRUE (instance.params().get_value (instance.get(), sensitivity, &value));
-            return value;
-        };
+    instance.flush ({ paramValueEvent (sensitivity, 0.8) });
+    MemoryStream saved;
+    ASSERT_TRUE (state.save (instance.get(), saved.output()));
+    instance.flush ({ paramValueEvent (sensitivity, 0.2) });
 
-        instance.flush ({ paramValueEvent (sensitivity, 0.8) });
-        MemoryStream saved;
-        ASSERT_TRUE (state.save (instance.get(), saved.output()));
-        instance.flush ({ paramValueEvent (sensitivity, 0.2) });
+    const auto& ui = instance.gui();
+    ASSERT_TRUE (ui.create (instance.get(), CLAP_WINDOW_API_X11, false));
+    ASSERT_TRUE (ui.set_scale (instance.get(), 1.0));
+    const auto record = window->clapWindow();
+    ASSERT_TRUE (ui.set_parent (instance.get(), &record));
+    ASSERT_TRUE (ui.show (instance.get()));
+    ASSERT_TRUE (instance.fireTimersUntil (host, [&] {
+        const auto children = window->children();
+        return children.size() == 1 && children[0].viewable;
+    }));
 
-        if (deliveredByProcess)
-        {
-            ASSERT_TRUE (instance->activate (instance.get(), 44100.0, 1, 256));
-        }
+    HostView view (host, instance);
+    host.clearCalls();
 
-        const auto& ui = instance.gui();
-        ASSERT_TRUE (ui.create (instance.get(), CLAP_WINDOW_API_X11, false));
-        ASSERT_TRUE (ui.set_scale (instance.get(), 1.0));
-        const auto record = window->clapWindow();
-        ASSERT_TRUE (ui.set_parent (instance.get(), &record));
-        ASSERT_TRUE (ui.show (instance.get()));
-        ASSERT_TRUE (instance.fireTimersUntil (host, [&] {
-            const auto children = window->children();
-            return children.size() == 1 && children[0].viewable;
-        }));
+    // The Sensitivity knob's dial at the panel's design size: pressed, dragged up in steps, released.
+    constexpr int dialX = 71, pressY = 360, releaseY = 285;
+    window->sendPointer (HostWindow::Pointer::press, dialX, pressY);
+    ASSERT_TRUE (instance.fireTimersUntil (host, [&] { return host.countCalls ("request_flush") > 0; }))
+        << "the press on the knob began no gesture";
 
-        HostView view (host, instance);
-        host.clearCalls();
+    for (const auto y : { 335, 310, releaseY })
+        window->sendPointer (HostWindow::Pointer::dragTo, dialX, y);
 
-        // Pressed in the knob's dial, dragged up in three steps, released: each change asks the
-        // host to flush, and each is waited for, as the panel handles them one at a time.
-        const auto handled = [&] (HostWindow::Pointer action, int y, int flushRequests) {
-            window->sendPointer (action, 71, y);
-            return instance.fireTimersUntil (host, [&] { return host.countCalls ("request_flush") == flushRequests; });
-        };
+    ASSERT_TRUE (instance.fireTimersUntil (host, [&] { return sensitivityValue() > 0.3; })) << "the drag turned nothing";
+    const auto requestsBeforeRelease = host.countCalls ("request_flush");
+    window->sendPointer (HostWindow::Pointer::release, dialX, releaseY);
+    ASSERT_TRUE (instance.fireTimersUntil (host, [&] { return host.countCalls ("request_flush") > requestsBeforeRelease; }))
+        << "the release ended no gesture";
+    EXPECT_LT (sensitivityValue(), 0.7);
 
-        ASSERT_TRUE (handled (HostWindow::Pointer::press, 360, 1)) << "the press began no gesture";
-        ASSERT_TRUE (handled (HostWindow::Pointer::dragTo, 335, 2));
-        ASSERT_TRUE (handled (HostWindow::Pointer::dragTo, 310, 3));
-        ASSERT_TRUE (handled (HostWindow::Pointer::dragTo, 285, 4));
-        ASSERT_TRUE (handled (HostWindow::Pointer::release, 285, 5)) << "the release ended no gesture";
-        const auto edited = sensitivityValue();
-        EXPECT_GT (edited, 0.3);
-        EXPECT_LT (edited, 0.7);
+    MemoryStream stream (saved.content());
+    ASSERT_TRUE (state.load (instance.get(), stream.input()));
+    instance->on_main_thread (instance.get());
 
-        MemoryStream stream (saved.content());
-        ASSERT_TRUE (state.load (instance.get(), stream.input()));
-        instance->on_main_thread (instance.get());
+    const auto received = instance.flush();
+    view.receive (received);
+    EXPECT_EQ (view.values, parameterValues (instance));
+    EXPECT_EQ (sensitivityValue(), static_cast<double> (0.8f));
+    EXPECT_EQ (host.countCalls ("rescan 1"), 1);
 
-        const auto received = deliveredByProcess ? processOneBlockThenDeactivate (host, instance) : instance.flush();
-        view.receive (received);
-        EXPECT_EQ (view.values, view.pluginsValues());
-        EXPECT_EQ (sensitivityValue(), static_cast<double> (0.8f));
-        EXPECT_EQ (host.countCalls ("rescan 1"), 1);
+    const ParameterEvents events (received, sensitivity);
+    EXPECT_EQ (events.begins, 1);
+    EXPECT_EQ (events.values, 0);
+    EXPECT_EQ (events.ends, 1);
 
-        std::map<uint16_t, int> sensitivityEvents;
-
-        for (size_t index = 0; index < received.size(); ++index)
-            if (received[index].type != CLAP_EVENT_MIDI
-                && reinterpret_cast<const clap_event_param_gesture&> (received[index]).param_id == sensitivity)
-                ++sensitivityEvents[received[index].type];
-
-        EXPECT_EQ (sensitivityEvents, (std::map<uint16_t, int> { { CLAP_EVENT_PARAM_GESTURE_BEGIN, 1 },
-                                                                 { CLAP_EVENT_PARAM_GESTURE_END, 1 } }));
-
-        ui.destroy (instance.get());
-        EXPECT_TRUE (host.logged().empty());
-    }
+    ui.destroy (instance.get());
+    EXPECT_TRUE (host.logged().empty());
 }

@@ -6,11 +6,10 @@
 // functions cannot fail here: the framework's own arrays write through the null pointer that
 // malloc would answer. ClapAllocationTests makes them fail while a host's stream is read.
 
+#include "HostView.h"
 #include "WrapperFixture.h"
 
 #include "support/FailingAllocation.h"
-
-#include <map>
 
 // The framework's XML parser holds the element it is building in a plain pointer, so memory running
 // out inside it leaks that element and what hangs from it. Nothing outside the framework can free
@@ -23,18 +22,6 @@ extern "C" const char* __lsan_default_suppressions()
 
 namespace
 {
-using Values = std::map<clap_id, double>;
-
-Values valuesOf (const ClapInstance& plugin)
-{
-    Values result;
-
-    for (const auto& parameter : expectedParameters)
-        EXPECT_TRUE (plugin.params().get_value (plugin.get(), parameter.id, &result[parameter.id]));
-
-    return result;
-}
-
 std::vector<clap_event_param_value> eventsSettingEach (double (*valueFor) (const ExpectedParameter&))
 {
     std::vector<clap_event_param_value> events;
@@ -52,20 +39,30 @@ TEST (ClapStateMemory, ALoadEndsWhollyOrNotAtAllWhereverMemoryRunsOut)
     {
         const char* name;
         bool threadCheck;
+        bool completeParams;
     };
 
-    // Without a thread check the plug-in queues its request for the host's next main-thread callback.
-    const HostCase hosts[] = { { "with a thread check", true }, { "without a thread check", false } };
+    // Without a thread check the plug-in queues its request for the host's next main-thread callback;
+    // with an incomplete params extension it reports, instead of the request, that it cannot ask.
+    const HostCase hosts[] = { { "with a thread check", true, true },
+                               { "without a thread check", false, true },
+                               { "with an incomplete params extension", true, false } };
 
     for (const auto& c : hosts)
     {
         SCOPED_TRACE (c.name);
         ClapModule module { clap_entry, "Soothgage.clap" };
         FakeHost host;
-        host.offer (CLAP_EXT_PARAMS, &host.params);
+        auto partialParams = host.params;
+        partialParams.clear = nullptr;
+        host.offer (CLAP_EXT_PARAMS, c.completeParams ? &host.params : &partialParams);
 
         if (! c.threadCheck)
             host.withdraw (CLAP_EXT_THREAD_CHECK);
+
+        using Texts = std::vector<std::string>;
+        const auto requested = c.completeParams ? Texts { "rescan 1" } : Texts {};
+        const auto reported = c.completeParams ? Texts {} : Texts { "clap_host_params is partially implemented" };
 
         ClapInstance plugin { module.create (host, soothgageId) };
         ASSERT_TRUE (plugin && plugin->init (plugin.get()));
@@ -75,7 +72,7 @@ TEST (ClapStateMemory, ALoadEndsWhollyOrNotAtAllWhereverMemoryRunsOut)
         plugin.flush (eventsSettingEach ([] (const ExpectedParameter& p) { return p.defaultValue < 0.5 ? 1.0 : 0.0; }));
         MemoryStream saved;
         ASSERT_TRUE (state.save (plugin.get(), saved.output()));
-        const auto blockValues = valuesOf (plugin);
+        const auto blockValues = parameterValues (plugin);
 
         const auto defaults = eventsSettingEach ([] (const ExpectedParameter& p) { return p.defaultValue; });
         auto& sensitivity = *dynamic_cast<PluginProcessor&> (wrapperOf (plugin.get()).getProcessor()).apvts.getParameter ("SENSITIVITY");
@@ -92,7 +89,7 @@ TEST (ClapStateMemory, ALoadEndsWhollyOrNotAtAllWhereverMemoryRunsOut)
             sensitivity.beginChangeGesture();
             sensitivity.setValueNotifyingHost (0.25f);
             sensitivity.endChangeGesture();
-            const auto before = valuesOf (plugin);
+            const auto before = parameterValues (plugin);
             ASSERT_NE (before, blockValues);
             host.clearCalls();
             host.clearLog();
@@ -111,15 +108,15 @@ TEST (ClapStateMemory, ALoadEndsWhollyOrNotAtAllWhereverMemoryRunsOut)
 
             if (loaded)
             {
-                EXPECT_EQ (valuesOf (plugin), blockValues) << "allocation " << n;
-                EXPECT_EQ (host.calls(), std::vector<std::string> { "rescan 1" }) << "allocation " << n;
+                EXPECT_EQ (parameterValues (plugin), blockValues) << "allocation " << n;
+                EXPECT_EQ (host.calls(), requested) << "allocation " << n;
+                EXPECT_EQ (host.messages(), reported) << "allocation " << n;
                 EXPECT_EQ (pushed, (std::vector<PushedEvent> { edit[0], edit[2] })) << "allocation " << n;
-                EXPECT_TRUE (host.logged().empty()) << "allocation " << n;
             }
             else
             {
                 ++refusals;
-                EXPECT_EQ (valuesOf (plugin), before) << "allocation " << n;
+                EXPECT_EQ (parameterValues (plugin), before) << "allocation " << n;
                 EXPECT_TRUE (host.calls().empty()) << "allocation " << n;
                 EXPECT_EQ (pushed, edit) << "allocation " << n;
 

@@ -177,6 +177,7 @@ bool FakeHost::unregisterFd (const clap_host* record, int fd)
 
 void FakeHost::rescanParams (const clap_host* record, clap_param_rescan_flags flags)
 {
+    const FailingAllocation::Exempt hostsOwnMemory;
     auto& self = from (record);
     self.note ("rescan " + std::to_string (flags));
 

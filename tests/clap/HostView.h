@@ -7,6 +7,17 @@
 
 #include <map>
 
+// Every parameter's value as the plug-in answers it, by id.
+inline std::map<clap_id, double> parameterValues (const ClapInstance& plugin)
+{
+    std::map<clap_id, double> result;
+
+    for (const auto& parameter : expectedParameters)
+        EXPECT_TRUE (plugin.params().get_value (plugin.get(), parameter.id, &result[parameter.id]));
+
+    return result;
+}
+
 // What a host believes each parameter of the plug-in holds: every value read when the view starts
 // and again at each rescan of the values the plug-in asks for, and changed by each value event the
 // plug-in sends. A host whose view differs from the plug-in's values records and saves wrong ones.
@@ -15,18 +26,17 @@ class HostView final
 public:
     HostView (FakeHost& hostToWatch, const ClapInstance& pluginToWatch) : host (hostToWatch), plugin (pluginToWatch)
     {
-        values = pluginsValues();
+        values = parameterValues (plugin);
         host.onRescan = [this] (clap_param_rescan_flags flags) {
             if ((flags & CLAP_PARAM_RESCAN_VALUES) != 0)
-                values = pluginsValues();
+                values = parameterValues (plugin);
         };
     }
 
     ~HostView() { host.onRescan = nullptr; }
 
     // Takes in the value events among what the plug-in pushed, in order.
-    template <typename List>
-    void receive (const List& out)
+    void receive (const EventList& out)
     {
         for (size_t index = 0; index < out.size(); ++index)
             if (out[index].type == CLAP_EVENT_PARAM_VALUE)
@@ -34,17 +44,6 @@ public:
                 const auto& event = reinterpret_cast<const clap_event_param_value&> (out[index]);
                 values[event.param_id] = event.value;
             }
-    }
-
-    // Every parameter's value as the plug-in answers it, by id.
-    std::map<clap_id, double> pluginsValues() const
-    {
-        std::map<clap_id, double> result;
-
-        for (const auto& parameter : expectedParameters)
-            EXPECT_TRUE (plugin.params().get_value (plugin.get(), parameter.id, &result[parameter.id]));
-
-        return result;
     }
 
     std::map<clap_id, double> values;
@@ -55,4 +54,36 @@ private:
 
     HostView (const HostView&) = delete;
     HostView& operator= (const HostView&) = delete;
+};
+
+// The events about one parameter among what the plug-in pushed: gestures begun and ended, values
+// and the last of them.
+struct ParameterEvents
+{
+    int begins = 0, values = 0, ends = 0;
+    double lastValue = -1.0;
+
+    ParameterEvents (const EventList& out, clap_id id)
+    {
+        for (size_t index = 0; index < out.size(); ++index)
+        {
+            const auto type = out[index].type;
+
+            if (type == CLAP_EVENT_PARAM_VALUE)
+            {
+                const auto& event = reinterpret_cast<const clap_event_param_value&> (out[index]);
+
+                if (event.param_id == id)
+                {
+                    ++values;
+                    lastValue = event.value;
+                }
+            }
+            else if (type == CLAP_EVENT_PARAM_GESTURE_BEGIN || type == CLAP_EVENT_PARAM_GESTURE_END)
+            {
+                if (reinterpret_cast<const clap_event_param_gesture&> (out[index]).param_id == id)
+                    ++(type == CLAP_EVENT_PARAM_GESTURE_BEGIN ? begins : ends);
+            }
+        }
+    }
 };
