@@ -349,6 +349,7 @@ void ClapProcessorWrapper::sendPendingParamEvents (const clap_output_events* out
         const auto entry = queue.entries[static_cast<size_t> (start1)];
         queue.fifo.finishedRead (1);
 
+        // Only values are ever held back: every gesture begun for the host also ends for it.
         if (entry.eventType == CLAP_EVENT_PARAM_VALUE)
         {
             const auto value = valueToSend (entry);
@@ -378,10 +379,10 @@ void ClapProcessorWrapper::sendPendingParamEvents (const clap_output_events* out
 
 std::optional<float> ClapProcessorWrapper::valueToSend (const QueuedParamEvent& change) noexcept
 {
-    // Gestures are never held back, so every begin the host was sent gets its end. A value queued
-    // before the last successful state load began was replaced by it: the host reads the loaded
-    // value in its rescan. One queued while that load ran may have been overwritten by it since,
-    // so the host is told what the parameter holds now. Counts are compared modulo 2^32.
+    // A value queued before the last successful state load began was replaced by it: the host
+    // reads the loaded value in its rescan. One queued while that load ran may have been
+    // overwritten by it since, so the host is told what the parameter holds now. Counts are
+    // compared modulo 2^32.
     const auto loadBegan = lastLoadBegan.load();
     const auto sinceLoad = static_cast<int32_t> (change.stateLoadStep - loadBegan);
 
