@@ -62,12 +62,7 @@ protected:
         knob.mouseUp (mouseAt (pixels, {}));
     }
 
-    double currentValue (const char* identifier) const
-    {
-        auto result = -1.0;
-        EXPECT_TRUE (plugin.params().get_value (plugin.get(), parameterIdOf (identifier), &result));
-        return result;
-    }
+    double currentValue (const char* identifier) const { return parameterValue (plugin, parameterIdOf (identifier)); }
 
     // Loads the block on the calling thread, as the host's main thread does.
     bool load (const std::vector<uint8_t>& block) const
@@ -300,17 +295,8 @@ TEST_F (ClapEditorChangeTest, AnEditWhileTheAudioThreadAppliesAHostValueStillRea
 // edits made beside a load, and right after it, still reach the host as ever.
 TEST_F (ClapEditorChangeTest, EditsBesideAndAfterAStateLoadReachTheHostAndTheLoadsValuesDoNot)
 {
-    const auto& state = *plugin.extension<clap_plugin_state> (CLAP_EXT_STATE);
-    const auto loadOnThisThread = [&] (const std::vector<uint8_t>& block) {
-        MemoryStream stream (block);
-        return state.load (plugin.get(), stream.input());
-    };
-
     // The host sets a value, saves, and sets another: loading the block changes it back.
-    flush ({ paramValueEvent (parameterIdOf ("SENSITIVITY"), 0.8) });
-    MemoryStream saved;
-    ASSERT_TRUE (state.save (plugin.get(), saved.output()));
-    flush ({ paramValueEvent (parameterIdOf ("SENSITIVITY"), 0.2) });
+    const auto saved = savedWithSensitivityAt08();
     host.clearCalls();
 
     // A load on another thread, held inside its change of the value while the editor edits another.
@@ -319,7 +305,7 @@ TEST_F (ClapEditorChangeTest, EditsBesideAndAfterAStateLoadReachTheHostAndTheLoa
         auto loaded = false;
         std::thread loader ([&] {
             gate.holdThisThread();
-            loaded = loadOnThisThread (saved.content());
+            loaded = load (saved);
         });
 
         gate.whileHeld ([this] { parameter (ParameterIds::DRY_GAIN).setValueNotifyingHost (0.25f); });
@@ -335,7 +321,7 @@ TEST_F (ClapEditorChangeTest, EditsBesideAndAfterAStateLoadReachTheHostAndTheLoa
     // A load on the main thread, and a panel edit right after it.
     flush ({ paramValueEvent (parameterIdOf ("SENSITIVITY"), 0.2) });
     host.clearCalls();
-    ASSERT_TRUE (loadOnThisThread (saved.content()));
+    ASSERT_TRUE (load (saved));
 
     {
         const std::unique_ptr<juce::AudioProcessorEditor> editor (processor().createEditor());

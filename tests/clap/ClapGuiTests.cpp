@@ -346,7 +346,7 @@ TEST_F (ClapGuiTest, AKnobTurnedBeforeAStateLoadNeverReachesTheHostAfterIt)
     ASSERT_TRUE (instance && instance->init (instance.get()));
     const auto& state = *instance.extension<clap_plugin_state> (CLAP_EXT_STATE);
     const auto sensitivity = parameterIdOf ("SENSITIVITY");
-    const auto sensitivityValue = [&] { return parameterValues (instance).at (sensitivity); };
+    const auto sensitivityValue = [&] { return parameterValue (instance, sensitivity); };
 
     instance.flush ({ paramValueEvent (sensitivity, 0.8) });
     MemoryStream saved;

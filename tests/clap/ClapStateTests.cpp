@@ -4,6 +4,7 @@
 
 #include "ClapModule.h"
 #include "ExpectedPlugin.h"
+#include "HostView.h"
 #include "ProcessCall.h"
 
 #include <gtest/gtest.h>
@@ -50,9 +51,7 @@ protected:
 
     static double value (const ClapInstance& instance, const char* identifier)
     {
-        auto result = -1.0;
-        EXPECT_TRUE (instance.params().get_value (instance.get(), parameterIdOf (identifier), &result));
-        return result;
+        return parameterValue (instance, parameterIdOf (identifier));
     }
 
     ClapModule module { SOOTHGAGE_CLAP_BINARY };

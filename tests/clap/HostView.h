@@ -7,13 +7,21 @@
 
 #include <map>
 
+// A parameter's value as the plug-in answers it.
+inline double parameterValue (const ClapInstance& plugin, clap_id id)
+{
+    auto result = -1.0;
+    EXPECT_TRUE (plugin.params().get_value (plugin.get(), id, &result));
+    return result;
+}
+
 // Every parameter's value as the plug-in answers it, by id.
 inline std::map<clap_id, double> parameterValues (const ClapInstance& plugin)
 {
     std::map<clap_id, double> result;
 
     for (const auto& parameter : expectedParameters)
-        EXPECT_TRUE (plugin.params().get_value (plugin.get(), parameter.id, &result[parameter.id]));
+        result[parameter.id] = parameterValue (plugin, parameter.id);
 
     return result;
 }
