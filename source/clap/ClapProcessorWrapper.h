@@ -3,6 +3,7 @@
 #include "clap/ClapProcessorExtensions.h"
 #include "clap/ParameterIdTable.h"
 #include "clap/Plugin.h"
+#include "processor/StateBlockLoader.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -259,8 +260,13 @@ private:
     // Reads the host's stream to its end into the block; false on an error, an empty or endless
     // stream, or want of memory.
     bool readStateStream (const clap_istream* stream, std::vector<char>& block);
-    // Hands the block to the processor; false when it refuses it.
-    bool handStateBlockToProcessor (const std::vector<char>& block);
+    // Hands the block to the processor, which tells how it took it.
+    StateBlockLoader::Result handStateBlockToProcessor (const std::vector<char>& block);
+    // Counts the end of a state load and asks the host to flush again what a drain left waiting
+    // meanwhile.
+    void endStateLoad() noexcept;
+    // True while a state load runs.
+    bool isLoadingState() const noexcept { return (stateLoadSteps.load() & 1u) != 0; }
 
     void installCapabilityHooks();
     void buildParameterTables();
@@ -304,8 +310,10 @@ private:
     // Every state load moves this on by one as it begins and by one as it ends, so it is odd while
     // a load runs; each queued change carries the count it saw.
     std::atomic<uint32_t> stateLoadSteps { 0 };
-    // The count at which the last state load that succeeded began (0 before any).
+    // The count at which the last state load that changed values began (0 before any).
     std::atomic<uint32_t> lastLoadBegan { 0 };
+    // Set by a drain that left the queue as it was because a state load ran.
+    std::atomic<bool> drainHeldByStateLoad { false };
     juce::MidiBuffer blockMidi;
     std::unique_ptr<EditorWrapperComponent> editorComponent;
     bool parentAttached = false;

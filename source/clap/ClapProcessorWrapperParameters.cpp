@@ -339,6 +339,17 @@ void ClapProcessorWrapper::sendPendingParamEvents (const clap_output_events* out
 
     while (queue.fifo.getNumReady() > 0)
     {
+        // While a state load runs nothing leaves, gestures included, so that the order holds:
+        // whether the load outdates what waits here is known only when it ends, and the drain
+        // after it decides. The mark comes before the second look (see endStateLoad).
+        if (isLoadingState())
+        {
+            drainHeldByStateLoad = true;
+
+            if (isLoadingState())
+                return;
+        }
+
         int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
         queue.fifo.prepareToRead (1, start1, size1, start2, size2);
 

@@ -3,7 +3,6 @@
 
 #include "clap/ClapProcessorWrapper.h"
 
-#include "processor/StateBlockLoader.h"
 #include "processor/WellFormedUtf8.h"
 
 #include <algorithm>
@@ -50,25 +49,45 @@ bool ClapProcessorWrapper::stateLoad (const clap_istream* stream)
     // Made before the processor can take the block: once it has, the host must hear of it, and
     // asking must not fail for want of memory.
     auto rescan = paramsRescanTask (CLAP_PARAM_RESCAN_VALUES);
+    auto result = StateBlockLoader::Result::refused;
 
     {
         const juce::ScopedLock lock (stateLock);
-        // Changes queued from here on are made beside or after this load and still reach the host;
-        // those made beside it, with the value it leaves them.
+        // While the count is odd, changes waiting for the host stay where they are; those queued
+        // from here on are made beside or after this load and still reach the host, those made
+        // beside it with the value it leaves them.
         const auto began = ++stateLoadSteps;
-        const juce::ScopeGuard ended { [this] { ++stateLoadSteps; } };
+        const juce::ScopeGuard ended { [this] { endStateLoad(); } };
         std::vector<char> block;
 
         // The processor sees the block only once the stream has ended well, and then alone decides.
-        if (! readStateStream (stream, block) || ! handStateBlockToProcessor (block))
-            return false;
+        if (readStateStream (stream, block))
+            result = handStateBlockToProcessor (block);
 
-        lastLoadBegan = began;
+        // Values may have changed: what was queued before this load is outdated, and the host
+        // reads them all again.
+        if (result != StateBlockLoader::Result::refused)
+            lastLoadBegan = began;
     }
 
-    // The host hears of it once the load is over and its lock released.
+    if (result == StateBlockLoader::Result::refused)
+        return false;
+
+    // The host hears of it once the load is over and its lock released. A load that could be
+    // neither finished nor undone still fails, but the host must learn what the plug-in now holds.
     runOnMainThread (std::move (rescan));
-    return true;
+    return result == StateBlockLoader::Result::loaded;
+}
+
+void ClapProcessorWrapper::endStateLoad() noexcept
+{
+    ++stateLoadSteps;
+
+    // A flush or process call that found the queue held by this load sent nothing of it: the host
+    // is asked again, or what waits there would wait for the next edit. The drain marks itself
+    // before it looks at the count again, so either it saw the load end or this sees the mark.
+    if (drainHeldByStateLoad.exchange (false) && pendingParamEvents.fifo.getNumReady() > 0)
+        requestParamsFlush();
 }
 
 bool ClapProcessorWrapper::readStateStream (const clap_istream* stream, std::vector<char>& block)
@@ -110,7 +129,7 @@ bool ClapProcessorWrapper::readStateStream (const clap_istream* stream, std::vec
     return ! block.empty();
 }
 
-bool ClapProcessorWrapper::handStateBlockToProcessor (const std::vector<char>& block)
+StateBlockLoader::Result ClapProcessorWrapper::handStateBlockToProcessor (const std::vector<char>& block)
 {
     // The values a load sets are the host's own: the host reads them in the rescan and must not
     // take them for edits (a host writing automation would record the load).
@@ -122,7 +141,7 @@ bool ClapProcessorWrapper::handStateBlockToProcessor (const std::vector<char>& b
 
     // A processor that cannot tell is taken at its word that it loaded the block.
     processor->setStateInformation (block.data(), size);
-    return true;
+    return StateBlockLoader::Result::loaded;
 }
 
 uint32_t ClapProcessorWrapper::latencyGet()

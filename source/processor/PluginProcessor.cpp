@@ -5,6 +5,7 @@
 #include "editor/PluginEditor.h"
 
 #include <algorithm>
+#include <new>
 
 namespace
 {
@@ -295,15 +296,35 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
     loadStateBlock (data, sizeInBytes);
 }
 
-bool PluginProcessor::loadStateBlock (const void* data, int sizeInBytes)
+StateBlockLoader::Result PluginProcessor::loadStateBlock (const void* data, int sizeInBytes)
 {
-    const auto tree = StateBlock::load (data, sizeInBytes, apvts);
+    juce::ValueTree tree;
+
+    // A block that cannot be read for want of memory is refused like any other: nothing has
+    // changed yet.
+    try
+    {
+        tree = StateBlock::load (data, sizeInBytes, apvts);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return Result::refused;
+    }
 
     if (! tree.isValid())
-        return false;
+        return Result::refused;
 
-    presetManager->replaceState (tree);
-    return true;
+    switch (presetManager->replaceState (tree))
+    {
+        case Service::PresetManager::Replacement::replaced:
+            return Result::loaded;
+        case Service::PresetManager::Replacement::undone:
+            return Result::refused;
+        case Service::PresetManager::Replacement::unsettled:
+            break;
+    }
+
+    return Result::unsettled;
 }
 
 bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -12,6 +12,8 @@ namespace Service
 namespace
 {
     const juce::Identifier currentCategoryProperty { "currentCategory" };
+    // What the parameter state names its children and their properties.
+    const juce::Identifier parameterIdProperty { "id" }, parameterValueProperty { "value" };
 
     // How soon a clear requested on the audio thread reaches the state tree when no save comes
     // first; saves apply it at once.
@@ -57,6 +59,18 @@ namespace
 
         JUCE_DECLARE_NON_COPYABLE (LoadScope)
     };
+
+    // The parameter state binds a parameter to the last child that carries its id.
+    juce::ValueTree childFor (const juce::ValueTree& tree, const juce::String& id)
+    {
+        juce::ValueTree found;
+
+        for (const auto& child : tree)
+            if (child[parameterIdProperty] == id)
+                found = child;
+
+        return found;
+    }
 } // namespace
 
 juce::File PresetManager::defaultDirectory()
@@ -115,6 +129,16 @@ void PresetManager::bindToState (juce::ValueTree tree)
 
 void PresetManager::valueTreeRedirected (juce::ValueTree& tree)
 {
+    // The tree has already been switched when this is called: binding anew here could run out of
+    // memory with nobody left to undo the switch.
+    for (const auto* prepared : preparedBindings)
+        if (prepared != nullptr && prepared->tree == tree)
+        {
+            currentPreset.referTo (prepared->preset);
+            currentCategory.referTo (prepared->category);
+            return;
+        }
+
     bindToState (tree);
 }
 
@@ -138,16 +162,132 @@ void PresetManager::parameterGestureChanged (int, bool)
 {
 }
 
-void PresetManager::replaceState (const juce::ValueTree& newState)
+PresetManager::Replacement PresetManager::replaceState (const juce::ValueTree& newState)
 {
     const juce::ScopedLock lock (stateLock);
+    const LoadScope loading (loadingThread);
 
+    // Everything the replacement and its undoing need is made before anything changes: running out
+    // of memory here leaves all as it was.
+    const auto& parameters = valueTreeState.processor.getParameters();
+    std::optional<Bindings> next, old;
+    std::vector<float> values;
+
+    try
     {
-        const LoadScope loading (loadingThread);
-        valueTreeState.replaceState (newState);
+        // After a replacement that could be neither finished nor undone, the tree is first made to
+        // hold the parameters' values again, which an undo relies on.
+        if (valuesOutOfTree)
+        {
+            auto live = valueTreeState.state;
+            writeParameterValuesInto (live);
+            valuesOutOfTree = false;
+        }
+
+        auto tree = newState;
+        next.emplace (Bindings { tree,
+                                 tree.getPropertyAsValue (presetNameProperty, nullptr),
+                                 tree.getPropertyAsValue (currentCategoryProperty, nullptr) });
+        old.emplace (Bindings { valueTreeState.state, currentPreset, currentCategory });
+
+        values.reserve (static_cast<size_t> (parameters.size()));
+
+        for (const auto* parameter : parameters)
+            values.push_back (parameter->getValue());
+
+        // Brings the tree up to date with the parameters (the framework's copy does): after an
+        // undo they find in it exactly the values they hold, and reconnecting them changes nothing.
+        valueTreeState.copyState();
+    }
+    catch (const std::exception&)
+    {
+        return Replacement::undone;
     }
 
-    clearRequested.store (false, std::memory_order_release);
+    preparedBindings[0] = &*next;
+    preparedBindings[1] = &*old;
+    const juce::ScopeGuard forgetBindings { [this] { preparedBindings[0] = preparedBindings[1] = nullptr; } };
+
+    try
+    {
+        valueTreeState.replaceState (newState);
+        clearRequested.store (false, std::memory_order_release);
+        return Replacement::replaced;
+    }
+    catch (const std::exception&)
+    {
+    }
+
+    if (undoReplacement (*old, values))
+        return Replacement::undone;
+
+    followParameterValues();
+    return Replacement::unsettled;
+}
+
+bool PresetManager::undoReplacement (const Bindings& old, const std::vector<float>& values)
+{
+    try
+    {
+        // The values first: once every parameter holds its old value again, the old tree holds it
+        // too, and switching back to it reconnects the parameters without changing any.
+        const auto& parameters = valueTreeState.processor.getParameters();
+
+        for (int i = 0; i < parameters.size(); ++i)
+        {
+            const auto value = values[static_cast<size_t> (i)];
+
+            if (parameters[i]->getValue() != value)
+                parameters[i]->setValueNotifyingHost (value);
+        }
+
+        valueTreeState.replaceState (old.tree);
+        return true;
+    }
+    catch (const std::exception&)
+    {
+        return false;
+    }
+}
+
+void PresetManager::followParameterValues() noexcept
+{
+    // The audio reads the values the parameter state keeps beside each parameter, which a listener
+    // failing before it was told may have left behind.
+    for (auto* parameter : valueTreeState.processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            if (auto* plain = valueTreeState.getRawParameterValue (ranged->paramID))
+                plain->store (ranged->convertFrom0to1 (ranged->getValue()));
+
+    // A preset name no longer says what these values are.
+    valuesOutOfTree = true;
+    clearRequested.store (true, std::memory_order_release);
+}
+
+void PresetManager::writeParameterValuesInto (juce::ValueTree& tree) const
+{
+    for (auto* parameter : valueTreeState.processor.getParameters())
+    {
+        const auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (parameter);
+
+        if (ranged == nullptr)
+            continue;
+
+        auto child = childFor (tree, ranged->paramID);
+
+        if (! child.isValid())
+            continue;
+
+        // Written as the parameter state writes it, and only where it differs, so that a save
+        // is byte for byte the one the parameter state would have made. In the live tree either
+        // way the parameter state hears of it and connects the parameter to this child again.
+        const auto value = ranged->convertFrom0to1 (ranged->getValue());
+
+        if (static_cast<float> (child[parameterValueProperty]) != value)
+            child.setProperty (parameterValueProperty, static_cast<double> (value), nullptr);
+        else
+            child.sendPropertyChangeMessage (parameterValueProperty);
+    }
 }
 
 juce::ValueTree PresetManager::copyState()
@@ -156,6 +296,9 @@ juce::ValueTree PresetManager::copyState()
     applyPendingClear();
 
     auto copy = valueTreeState.copyState();
+
+    if (valuesOutOfTree)
+        writeParameterValuesInto (copy);
 
     // Off the message thread the request stays for it to carry out; the save already leaves the name out.
     if (clearRequested.load (std::memory_order_acquire) && copy[presetNameProperty].toString().isNotEmpty())

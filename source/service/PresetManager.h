@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <functional>
+#include <vector>
 
 namespace Service
 {
@@ -44,11 +45,24 @@ public:
     void parameterValueChanged (int parameterIndex, float newValue) override;
     void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
 
+    // How a replacement of the state ended.
+    enum class Replacement
+    {
+        replaced,  // the new state is in place, with its values and its preset name
+        undone,    // memory ran out on the way; the state, the values and the name are as they were
+        unsettled  // memory ran out, and again while undoing: some values may be the new state's
+    };
+
     // State loads must come through here rather than the parameter state's replaceState: the
     // parameter changes a load causes must not clear the name the loaded state carries, whichever
     // of the tree's listeners the framework calls first, and a clear requested before or during the
-    // load concerns settings that the load replaces. Any thread.
-    void replaceState (const juce::ValueTree& newState);
+    // load concerns settings that the load replaces.
+    // A replacement is whole or undone: the framework switches the tree before it tells its
+    // listeners, so a listener running out of memory (a control of an open editor updating its
+    // text) would leave the parameters partly changed and the tree cut loose from them. Should the
+    // undoing run out of memory as well, the values stay as they are, the audio follows them, the
+    // preset name goes and saves write them as they are. Any thread.
+    Replacement replaceState (const juce::ValueTree& newState);
 
     // A copy of the state for a save: the current parameter values, and no preset name when a
     // parameter changed after the name was set. Any thread.
@@ -96,8 +110,24 @@ public:
     std::function<void (int)> createDeleteConfirmation (const juce::String& category);
 
 private:
+    // A tree with the preset name and category bound to it, made before it becomes the state.
+    struct Bindings
+    {
+        juce::ValueTree tree;
+        juce::Value preset, category;
+    };
+
     void timerCallback() override;
     void bindToState (juce::ValueTree tree);
+    // Puts every parameter back to its value and the old state back in place; false when memory
+    // ran out on the way.
+    bool undoReplacement (const Bindings& old, const std::vector<float>& values);
+    // Lets the audio and saves follow the parameters' own values without telling anyone, which
+    // can no longer fail.
+    void followParameterValues() noexcept;
+    // Writes each parameter's value into its child of the tree where the child holds another. In
+    // the live tree this also connects every parameter to its child again.
+    void writeParameterValuesInto (juce::ValueTree& tree) const;
     // Carries out a requested clear when called on the message thread and nobody else holds the
     // state lock (the framework may hold a parameter's listener lock here, which a load takes).
     void applyPendingClear();
@@ -113,6 +143,13 @@ private:
 
     // Guards the state tree between the message thread and host calls on other threads.
     juce::CriticalSection stateLock;
+    // The bindings a redirection of the tree takes while a replacement runs, so that binding
+    // cannot run out of memory half-way; null otherwise.
+    const Bindings* preparedBindings[2] {};
+    // Set when a replacement could be neither finished nor undone, until the next one mends the
+    // tree: parameters may meanwhile be connected to no tree or another one, so saves take their
+    // values from the parameters themselves.
+    bool valuesOutOfTree = false;
     std::atomic<bool> clearRequested { false };
     // The thread carrying out a state load, while it does: the changes it makes are the load's.
     std::atomic<juce::Thread::ThreadID> loadingThread { nullptr };

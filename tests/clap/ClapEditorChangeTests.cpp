@@ -337,13 +337,22 @@ TEST_F (ClapEditorChangeTest, EditsBesideAndAfterAStateLoadReachTheHostAndTheLoa
 
 // The user turns the Sensitivity knob, and the host loads a saved state before the edit reaches it:
 // a load that succeeds outdates the queued values, and the host learns the loaded one by its
-// rescan; a refused load keeps them. Either way the gestures arrive whole, and the host ends up
+// rescan; a refused load keeps them. A block the audio thread processes while the load reads its
+// slow stream sends none of them, and the host handles that block's output only after the rescan,
+// as hosts do on their main thread. Either way the gestures arrive whole, and the host ends up
 // believing exactly what the plug-in holds.
+enum class Delivery
+{
+    flushedAfter,             // the host's flush after the load
+    processedAfter,           // one block after the load
+    processedDuringAndAfter   // one block while the load reads, one after it
+};
+
 struct QueuedEditCase
 {
     const char* name;
     bool refusedBlock;
-    bool deliveredByProcess; // else by the host's flush
+    Delivery delivery;
     // Expected: Sensitivity's values that reach the host, and rescan requests.
     bool editArrives;
     int rescans;
@@ -366,7 +375,7 @@ TEST_P (ClapQueuedEditAndLoadTest, HostAndPluginAgreeOnEveryValue)
     if (c.refusedBlock)
         block.resize (8);
 
-    if (c.deliveredByProcess)
+    if (c.delivery != Delivery::flushedAfter)
     {
         ASSERT_TRUE (plugin->activate (plugin.get(), 44100.0, 1, 256));
     }
@@ -378,34 +387,41 @@ TEST_P (ClapQueuedEditAndLoadTest, HostAndPluginAgreeOnEveryValue)
     const auto edited = currentValue ("SENSITIVITY");
     ASSERT_GT (edited, 0.3);
     ASSERT_LT (edited, 0.7);
-    EXPECT_EQ (load (block), ! c.refusedBlock);
-    plugin->on_main_thread (plugin.get());
+    const auto flushRequests = host.countCalls ("request_flush");
 
-    const auto out = c.deliveredByProcess ? processOneBlockThenDeactivate (host, plugin) : flush();
+    EventList duringLoad;
+    ScriptedStream stream (ScriptedStream::readingAfter (
+        [&] {
+            if (c.delivery == Delivery::processedDuringAndAfter)
+                duringLoad = processOneBlock (host, plugin);
+        },
+        block));
+    EXPECT_EQ (plugin.extension<clap_plugin_state> (CLAP_EXT_STATE)->load (plugin.get(), stream.input()), ! c.refusedBlock);
+    plugin->on_main_thread (plugin.get());
+    EXPECT_EQ (duringLoad.size(), 0u) << "a block processed while the load ran sent what was queued before it";
+    view.receive (duringLoad);
+
+    // What the held block left waiting is asked for again, else it would wait for the next edit.
+    EXPECT_EQ (host.countCalls ("request_flush") - flushRequests, c.delivery == Delivery::processedDuringAndAfter ? 1 : 0);
+
+    const auto out = c.delivery == Delivery::flushedAfter ? flush() : processOneBlockThenDeactivate (host, plugin);
     view.receive (out);
     EXPECT_EQ (view.values, parameterValues (plugin));
     EXPECT_DOUBLE_EQ (currentValue ("SENSITIVITY"), c.editArrives ? edited : static_cast<double> (0.8f));
     EXPECT_EQ (host.countCalls ("rescan"), c.rescans);
     EXPECT_EQ (host.countCalls ("rescan 1"), c.rescans);
 
-    const ParameterEvents sensitivity (out, parameterIdOf ("SENSITIVITY"));
-    EXPECT_EQ (sensitivity.begins, 1);
-    EXPECT_EQ (sensitivity.ends, 1);
-    EXPECT_EQ (sensitivity.values > 0, c.editArrives);
-
-    if (c.editArrives)
-    {
-        EXPECT_EQ (sensitivity.lastValue, edited);
-    }
-
+    expectEditEvents (out, parameterIdOf ("SENSITIVITY"), c.editArrives, edited);
     EXPECT_TRUE (host.logged().empty());
 }
 
 const QueuedEditCase queuedEditCases[] {
-    { "FlushedAfterALoad", false, false, false, 1 },
-    { "ProcessedAfterALoad", false, true, false, 1 },
-    { "FlushedAfterARefusedLoad", true, false, true, 0 },
-    { "ProcessedAfterARefusedLoad", true, true, true, 0 },
+    { "FlushedAfterALoad", false, Delivery::flushedAfter, false, 1 },
+    { "ProcessedAfterALoad", false, Delivery::processedAfter, false, 1 },
+    { "ProcessedWhileALoadReadsAndAfter", false, Delivery::processedDuringAndAfter, false, 1 },
+    { "FlushedAfterARefusedLoad", true, Delivery::flushedAfter, true, 0 },
+    { "ProcessedAfterARefusedLoad", true, Delivery::processedAfter, true, 0 },
+    { "ProcessedWhileARefusedLoadReadsAndAfter", true, Delivery::processedDuringAndAfter, true, 0 },
 };
 
 INSTANTIATE_TEST_SUITE_P (Clap, ClapQueuedEditAndLoadTest, testing::ValuesIn (queuedEditCases),
@@ -449,9 +465,6 @@ TEST_F (ClapEditorChangeTest, EditsQueuedBeforeAndMadeBesideALoadElsewhereLeaveT
     EXPECT_FLOAT_EQ (parameter (ParameterIds::DRY_GAIN).getValue(), 0.25f);
     EXPECT_NE (parameter (ParameterIds::SYNTH_GAIN).getValue(), 0.25f) << "the load did not apply Synth Level after the edit";
 
-    const ParameterEvents sensitivity (out, parameterIdOf ("SENSITIVITY"));
-    EXPECT_EQ (sensitivity.values, 0);
-    EXPECT_EQ (sensitivity.begins, 1);
-    EXPECT_EQ (sensitivity.ends, 1);
+    expectEditEvents (out, parameterIdOf ("SENSITIVITY"), false, 0.0);
     EXPECT_EQ (ParameterEvents (out, parameterIdOf ("DRY_GAIN")).lastValue, static_cast<double> (0.25f));
 }

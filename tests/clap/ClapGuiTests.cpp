@@ -3,9 +3,11 @@
 // panel embedded in a real X11 window of the host's (under a virtual display in the test run).
 
 #include "ClapModule.h"
+#include "EmbeddedPanel.h"
 #include "ExpectedPlugin.h"
 #include "HostView.h"
 #include "HostWindow.h"
+#include "ProcessCall.h"
 
 #include <gtest/gtest.h>
 
@@ -331,73 +333,80 @@ TEST_F (ClapGuiTest, ThePanelFillsTheHostsWindowAtScaleOneAndTwo)
 }
 
 // The user turns the Sensitivity knob on the embedded panel with the mouse, and the host loads a
-// saved state before it flushes the knob's changes. The values queued before the load never
-// arrive, the knob's gestures arrive whole, and the host reads the loaded value in the rescan: it
-// believes exactly what the plug-in holds.
-TEST_F (ClapGuiTest, AKnobTurnedBeforeAStateLoadNeverReachesTheHostAfterIt)
+// saved state before the knob's changes reach it: it flushes after the load, or its audio thread
+// processes a block while the load reads a slow stream (the host handling that block's output on
+// its main thread, after the rescan) and one more after it. A load outdates the queued values, and
+// the host reads the loaded one in the rescan; a refused load lets the edit through whole. Either
+// way the gestures arrive whole, and the host believes exactly what the plug-in holds.
+TEST_F (ClapGuiTest, AKnobTurnedBeforeAStateLoadReachesTheHostOnlyWhereTheLoadLeavesIt)
 {
-    const auto window = HostWindow::open (720, 470);
+    struct Case
+    {
+        const char* name;
+        bool refused, processed;
+    };
 
-    if (window == nullptr)
-        GTEST_SKIP() << "no X display to embed the editor in (tools/test.sh starts a virtual one)";
+    const Case cases[] = {
+        { "flushed after a load", false, false },
+        { "processed while a load reads and after it", false, true },
+        { "processed while a refused load reads and after it", true, true },
+    };
 
     host.offer (CLAP_EXT_PARAMS, &host.params);
-    ClapInstance instance { module.create (host, soothgageId) };
-    ASSERT_TRUE (instance && instance->init (instance.get()));
-    const auto& state = *instance.extension<clap_plugin_state> (CLAP_EXT_STATE);
     const auto sensitivity = parameterIdOf ("SENSITIVITY");
-    const auto sensitivityValue = [&] { return parameterValue (instance, sensitivity); };
 
-    instance.flush ({ paramValueEvent (sensitivity, 0.8) });
-    MemoryStream saved;
-    ASSERT_TRUE (state.save (instance.get(), saved.output()));
-    instance.flush ({ paramValueEvent (sensitivity, 0.2) });
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ClapInstance instance { module.create (host, soothgageId) };
+        ASSERT_TRUE (instance && instance->init (instance.get()));
+        const auto& state = *instance.extension<clap_plugin_state> (CLAP_EXT_STATE);
 
-    const auto& ui = instance.gui();
-    ASSERT_TRUE (ui.create (instance.get(), CLAP_WINDOW_API_X11, false));
-    ASSERT_TRUE (ui.set_scale (instance.get(), 1.0));
-    const auto record = window->clapWindow();
-    ASSERT_TRUE (ui.set_parent (instance.get(), &record));
-    ASSERT_TRUE (ui.show (instance.get()));
-    ASSERT_TRUE (instance.fireTimersUntil (host, [&] {
-        const auto children = window->children();
-        return children.size() == 1 && children[0].viewable;
-    }));
+        instance.flush ({ paramValueEvent (sensitivity, 0.8) });
+        MemoryStream saved;
+        ASSERT_TRUE (state.save (instance.get(), saved.output()));
+        instance.flush ({ paramValueEvent (sensitivity, 0.2) });
+        auto block = saved.content();
 
-    HostView view (host, instance);
-    host.clearCalls();
+        if (c.refused)
+            block.resize (8);
 
-    // The Sensitivity knob's dial at the panel's design size: pressed, dragged up in steps, released.
-    constexpr int dialX = 71, pressY = 360, releaseY = 285;
-    window->sendPointer (HostWindow::Pointer::press, dialX, pressY);
-    ASSERT_TRUE (instance.fireTimersUntil (host, [&] { return host.countCalls ("request_flush") > 0; }))
-        << "the press on the knob began no gesture";
+        if (c.processed)
+        {
+            ASSERT_TRUE (instance->activate (instance.get(), 48000.0, 1, 512));
+        }
 
-    for (const auto y : { 335, 310, releaseY })
-        window->sendPointer (HostWindow::Pointer::dragTo, dialX, y);
+        const auto panel = EmbeddedPanel::open (host, instance);
 
-    ASSERT_TRUE (instance.fireTimersUntil (host, [&] { return sensitivityValue() > 0.3; })) << "the drag turned nothing";
-    const auto requestsBeforeRelease = host.countCalls ("request_flush");
-    window->sendPointer (HostWindow::Pointer::release, dialX, releaseY);
-    ASSERT_TRUE (instance.fireTimersUntil (host, [&] { return host.countCalls ("request_flush") > requestsBeforeRelease; }))
-        << "the release ended no gesture";
-    EXPECT_LT (sensitivityValue(), 0.7);
+        if (panel == nullptr)
+            GTEST_SKIP() << "no X display to embed the editor in (tools/test.sh starts a virtual one)";
 
-    MemoryStream stream (saved.content());
-    ASSERT_TRUE (state.load (instance.get(), stream.input()));
-    instance->on_main_thread (instance.get());
+        HostView view (host, instance);
+        host.clearCalls();
+        ASSERT_TRUE (panel->turnSensitivityKnob()) << "the knob did not turn";
+        const auto edited = parameterValue (instance, sensitivity);
+        EXPECT_GT (edited, 0.3);
+        EXPECT_LT (edited, 0.7);
 
-    const auto received = instance.flush();
-    view.receive (received);
-    EXPECT_EQ (view.values, parameterValues (instance));
-    EXPECT_EQ (sensitivityValue(), static_cast<double> (0.8f));
-    EXPECT_EQ (host.countCalls ("rescan 1"), 1);
+        EventList duringLoad;
+        ScriptedStream stream (ScriptedStream::readingAfter (
+            [&] {
+                if (c.processed)
+                    duringLoad = processOneBlock (host, instance, 512);
+            },
+            block));
+        EXPECT_EQ (state.load (instance.get(), stream.input()), ! c.refused);
+        instance->on_main_thread (instance.get());
+        EXPECT_EQ (duringLoad.size(), 0u) << "a block processed while the load ran sent what was queued before it";
+        view.receive (duringLoad);
 
-    const ParameterEvents events (received, sensitivity);
-    EXPECT_EQ (events.begins, 1);
-    EXPECT_EQ (events.values, 0);
-    EXPECT_EQ (events.ends, 1);
+        const auto after = c.processed ? processOneBlockThenDeactivate (host, instance, 512) : instance.flush();
+        view.receive (after);
+        EXPECT_EQ (view.values, parameterValues (instance));
+        EXPECT_EQ (parameterValue (instance, sensitivity), c.refused ? edited : static_cast<double> (0.8f));
+        EXPECT_EQ (host.countCalls ("rescan 1"), c.refused ? 0 : 1);
 
-    ui.destroy (instance.get());
-    EXPECT_TRUE (host.logged().empty());
+        expectEditEvents (after, sensitivity, c.refused, edited);
+        EXPECT_TRUE (host.logged().empty());
+    }
 }

@@ -1,6 +1,8 @@
 // A state load with memory running out at each of its allocations in turn, inside the test
 // program: every load either fails having changed nothing and asked the host for nothing, or
-// succeeds with the block's values and exactly one request to rescan them.
+// succeeds with the block's values and exactly one request to rescan them; one that can be neither
+// finished nor undone leaves the audio following what the host reads. (ClapWholeLoadTests does the
+// same through the built plug-in, with its panel and its saves.)
 //
 // In ClapWrapperTests, whose operator new fails (also under the sanitizers). The C allocation
 // functions cannot fail here: the framework's own arrays write through the null pointer that
@@ -10,28 +12,6 @@
 #include "WrapperFixture.h"
 
 #include "support/FailingAllocation.h"
-
-// The framework's XML parser holds the element it is building in a plain pointer, so memory running
-// out inside it leaks that element and what hangs from it. Nothing outside the framework can free
-// it; the leak checker of the sanitizer build is told so instead of failing this program.
-extern "C" const char* __lsan_default_suppressions();
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:juce::XmlDocument::readNextElement\n";
-}
-
-namespace
-{
-std::vector<clap_event_param_value> eventsSettingEach (double (*valueFor) (const ExpectedParameter&))
-{
-    std::vector<clap_event_param_value> events;
-
-    for (const auto& parameter : expectedParameters)
-        events.push_back (paramValueEvent (parameter.id, valueFor (parameter)));
-
-    return events;
-}
-} // namespace
 
 TEST (ClapStateMemory, ALoadEndsWhollyOrNotAtAllWhereverMemoryRunsOut)
 {
@@ -69,12 +49,12 @@ TEST (ClapStateMemory, ALoadEndsWhollyOrNotAtAllWhereverMemoryRunsOut)
         const auto& state = *plugin.extension<clap_plugin_state> (CLAP_EXT_STATE);
 
         // The block holds every value at its far end.
-        plugin.flush (eventsSettingEach ([] (const ExpectedParameter& p) { return p.defaultValue < 0.5 ? 1.0 : 0.0; }));
+        plugin.flush (eventsSettingEach (farEndOf));
         MemoryStream saved;
         ASSERT_TRUE (state.save (plugin.get(), saved.output()));
         const auto blockValues = parameterValues (plugin);
 
-        const auto defaults = eventsSettingEach ([] (const ExpectedParameter& p) { return p.defaultValue; });
+        const auto defaults = eventsSettingEach (defaultOf);
         auto& sensitivity = *dynamic_cast<PluginProcessor&> (wrapperOf (plugin.get()).getProcessor()).apvts.getParameter ("SENSITIVITY");
         const auto sensitivityId = parameterIdOf ("SENSITIVITY");
         const std::vector<PushedEvent> edit { { CLAP_EVENT_PARAM_GESTURE_BEGIN, sensitivityId, 0.0 },
@@ -134,4 +114,61 @@ TEST (ClapStateMemory, ALoadEndsWhollyOrNotAtAllWhereverMemoryRunsOut)
 
         EXPECT_GT (refusals, 0);
     }
+}
+
+// With the panel open, its controls follow every value a load changes, and allocate as they do.
+// Where memory stays exhausted from some allocation on, a load may then be neither finished nor
+// undone. The audio, which reads the values the parameter state keeps beside each parameter, then
+// follows the values the host reads in its rescan.
+TEST (ClapStateMemory, ALoadNeitherFinishedNorUndoneLeavesTheAudioFollowingTheValuesTheHostReads)
+{
+    ClapModule module { clap_entry, "Soothgage.clap" };
+    FakeHost host;
+    host.offer (CLAP_EXT_PARAMS, &host.params);
+    host.offer (CLAP_EXT_GUI, &host.gui);
+    ClapInstance plugin { module.create (host, soothgageId) };
+    ASSERT_TRUE (plugin && plugin->init (plugin.get()));
+    ASSERT_TRUE (plugin.gui().create (plugin.get(), CLAP_WINDOW_API_X11, false));
+    const auto& state = *plugin.extension<clap_plugin_state> (CLAP_EXT_STATE);
+    auto& processor = dynamic_cast<PluginProcessor&> (wrapperOf (plugin.get()).getProcessor());
+
+    plugin.flush (eventsSettingEach (farEndOf));
+    MemoryStream saved;
+    ASSERT_TRUE (state.save (plugin.get(), saved.output()));
+    const auto defaults = eventsSettingEach (defaultOf);
+    auto unsettled = 0;
+
+    for (long n = 1;; ++n)
+    {
+        SCOPED_TRACE ("allocation " + std::to_string (n));
+        plugin.flush (defaults);
+        host.clearCalls();
+
+        MemoryStream stream (saved.content());
+        auto loaded = false, reached = false;
+
+        {
+            const FailingAllocation failing (n, FailingAllocation::Lasting::yes);
+            loaded = state.load (plugin.get(), stream.input());
+            reached = failing.failed();
+        }
+
+        plugin->on_main_thread (plugin.get());
+
+        if (! loaded && ! host.calls().empty())
+            ++unsettled;
+
+        for (auto* parameter : processor.getParameters())
+        {
+            const auto& ranged = dynamic_cast<juce::RangedAudioParameter&> (*parameter);
+            EXPECT_EQ (processor.apvts.getRawParameterValue (ranged.paramID)->load(), ranged.convertFrom0to1 (ranged.getValue()))
+                << ranged.paramID;
+        }
+
+        if (! reached)
+            break;
+    }
+
+    EXPECT_GT (unsettled, 0);
+    plugin.gui().destroy (plugin.get());
 }

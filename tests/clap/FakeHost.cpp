@@ -310,7 +310,7 @@ FakeHost::Role FakeHost::roleOfThisThread() const
         return static_cast<Role> (pretended.load());
 
     const auto id = std::this_thread::get_id();
-    return id == mainThread ? Role::main : id == audioThread ? Role::audio : Role::other;
+    return id == mainThread ? Role::main : id == audioThread.load() ? Role::audio : Role::other;
 }
 
 bool FakeHost::isMainThread (const clap_host* record)

@@ -185,7 +185,7 @@ private:
     std::atomic<int> requests { 0 };
 
     const std::thread::id mainThread = std::this_thread::get_id();
-    std::thread::id audioThread;
+    std::atomic<std::thread::id> audioThread {};
     std::atomic<int> pretended { -1 };
 
     mutable std::mutex logLock;

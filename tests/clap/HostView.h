@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <vector>
 
 // A parameter's value as the plug-in answers it.
 inline double parameterValue (const ClapInstance& plugin, clap_id id)
@@ -24,6 +25,28 @@ inline std::map<clap_id, double> parameterValues (const ClapInstance& plugin)
         result[parameter.id] = parameterValue (plugin, parameter.id);
 
     return result;
+}
+
+// The host's value events that set every parameter, to the value this gives it.
+inline std::vector<clap_event_param_value> eventsSettingEach (double (*valueFor) (const ExpectedParameter&))
+{
+    std::vector<clap_event_param_value> events;
+
+    for (const auto& parameter : expectedParameters)
+        events.push_back (paramValueEvent (parameter.id, valueFor (parameter)));
+
+    return events;
+}
+
+// A parameter's default value, and the end of its range farthest from it.
+inline double defaultOf (const ExpectedParameter& parameter)
+{
+    return parameter.defaultValue;
+}
+
+inline double farEndOf (const ExpectedParameter& parameter)
+{
+    return parameter.defaultValue < 0.5 ? 1.0 : 0.0;
 }
 
 // What a host believes each parameter of the plug-in holds: every value read when the view starts
@@ -95,3 +118,19 @@ struct ParameterEvents
         }
     }
 };
+
+// The events an edit of one parameter on the plug-in's side (a knob turned from press to release)
+// sent the host: its gesture begun and ended once, and its values only where they arrived, the
+// last one the value the edit left.
+inline void expectEditEvents (const EventList& out, clap_id id, bool valuesArrived, double edited)
+{
+    const ParameterEvents events (out, id);
+    EXPECT_EQ (events.begins, 1);
+    EXPECT_EQ (events.ends, 1);
+    EXPECT_EQ (events.values > 0, valuesArrived);
+
+    if (valuesArrived)
+    {
+        EXPECT_EQ (events.lastValue, edited);
+    }
+}

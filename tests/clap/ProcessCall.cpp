@@ -5,6 +5,8 @@
 #include <memory>
 #include <ostream>
 #include <stdexcept>
+#include <thread>
+#include <utility>
 
 ProcessCall::ProcessCall (uint32_t capacity, std::vector<uint32_t> inputChannels, std::vector<uint32_t> outputChannels)
 {
@@ -109,17 +111,22 @@ void ActivePlugin::deactivate()
     active = false;
 }
 
-EventList processOneBlockThenDeactivate (FakeHost& host, const ClapInstance& plugin, uint32_t frames)
+EventList processOneBlock (FakeHost& host, const ClapInstance& plugin, uint32_t frames)
 {
     ProcessCall call (frames);
     call.record (frames);
+    clap_process_status status = CLAP_PROCESS_ERROR;
 
-    host.pretend (FakeHost::Role::audio);
-    const auto started = plugin->start_processing (plugin.get());
-    const auto status = started ? call.process (plugin.get()) : CLAP_PROCESS_ERROR;
-    plugin->stop_processing (plugin.get());
-    host.stopPretending();
-    plugin->deactivate (plugin.get());
+    std::thread audio ([&] {
+        host.setAudioThread (std::this_thread::get_id());
+
+        if (plugin->start_processing (plugin.get()))
+        {
+            status = call.process (plugin.get());
+            plugin->stop_processing (plugin.get());
+        }
+    });
+    audio.join();
 
     if (status != CLAP_PROCESS_CONTINUE)
         throw std::runtime_error ("the plug-in would not process the block");
@@ -129,6 +136,13 @@ EventList processOneBlockThenDeactivate (FakeHost& host, const ClapInstance& plu
     for (size_t index = 0; index < call.out.size(); ++index)
         pushed.push (call.out[index]);
 
+    return pushed;
+}
+
+EventList processOneBlockThenDeactivate (FakeHost& host, const ClapInstance& plugin, uint32_t frames)
+{
+    auto pushed = processOneBlock (host, plugin, frames);
+    plugin->deactivate (plugin.get());
     return pushed;
 }
 
@@ -287,6 +301,18 @@ ScriptedStream::Read ScriptedStream::reading (std::vector<uint8_t> content, size
         std::memcpy (buffer, source->data() + *position, count);
         *position += count;
         return static_cast<int64_t> (count);
+    };
+}
+
+ScriptedStream::Read ScriptedStream::readingAfter (std::function<void()> first, std::vector<uint8_t> content, size_t chunk)
+{
+    auto rest = reading (std::move (content), chunk);
+
+    return [first = std::move (first), rest = std::move (rest), started = false] (void* buffer, uint64_t size) mutable {
+        if (! std::exchange (started, true))
+            first();
+
+        return rest (buffer, size);
     };
 }
 

@@ -97,8 +97,11 @@ private:
     bool active = false;
 };
 
-// One silent block processed by an active plug-in as the host's audio thread does it (start,
-// process, stop), after which the host deactivates the plug-in. What the plug-in pushed.
+// One silent block processed by an active plug-in on a thread of its own, which the host takes for
+// its audio thread: start, process, stop. What the plug-in pushed. Any thread may call, also while
+// it waits inside a call into the plug-in (a slow state stream, say).
+EventList processOneBlock (FakeHost& host, const ClapInstance& plugin, uint32_t frames = 256);
+// The same, after which the host deactivates the plug-in.
 EventList processOneBlockThenDeactivate (FakeHost& host, const ClapInstance& plugin, uint32_t frames = 256);
 
 // --- Events a host hands in ---------------------------------------------------------------------
@@ -159,6 +162,9 @@ public:
 
     // Reads the content at most `chunk` bytes a call, then answers 0.
     static Read reading (std::vector<uint8_t> content, size_t chunk);
+    // The same, but the first read runs `first` before it answers: a slow stream, during which the
+    // host's other threads go on.
+    static Read readingAfter (std::function<void()> first, std::vector<uint8_t> content, size_t chunk = 4096);
     // Takes at most `chunk` bytes a call into `sink`.
     static Write writingTo (std::vector<uint8_t>& sink, size_t chunk);
 

@@ -4,6 +4,15 @@
 #include <cstdlib>
 #include <new>
 
+// The framework's XML parser holds the element it is building in a plain pointer, so memory running
+// out inside it leaks that element and what hangs from it. Nothing outside the framework can free
+// it; the leak checker of the sanitizer build is told so instead of failing the program.
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:juce::XmlDocument::readNextElement\n";
+}
+
 namespace
 {
 std::atomic<size_t> failingSize { 0 }; // 0: none
