@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <map>
 #include <memory>
 #include <string>
@@ -65,6 +67,11 @@ class ClapWholeLoadTest : public ::testing::TestWithParam<WholeLoadCase>
 protected:
     ClapWholeLoadTest()
     {
+        // The framework's XML parser leaks the element it is building when memory runs out (see
+        // ReplacedOperatorNew.cpp). The leak checker names the leak by the frames it was made in,
+        // which it can read only while the plug-in's code is mapped: it stays until the end.
+        dlopen (SOOTHGAGE_CLAP_BINARY, RTLD_NOW | RTLD_NODELETE);
+
         host.offerEventLoop();
         host.offer (CLAP_EXT_PARAMS, &host.params);
         host.offer (CLAP_EXT_GUI, &host.gui);
