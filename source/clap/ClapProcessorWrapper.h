@@ -262,9 +262,6 @@ private:
     bool readStateStream (const clap_istream* stream, std::vector<char>& block);
     // Hands the block to the processor, which tells how it took it.
     StateBlockLoader::Result handStateBlockToProcessor (const std::vector<char>& block);
-    // Counts the end of a state load and asks the host to flush again what a drain left waiting
-    // meanwhile.
-    void endStateLoad() noexcept;
     // True while a state load runs.
     bool isLoadingState() const noexcept { return (stateLoadSteps.load() & 1u) != 0; }
 
@@ -310,7 +307,7 @@ private:
     // Every state load moves this on by one as it begins and by one as it ends, so it is odd while
     // a load runs; each queued change carries the count it saw.
     std::atomic<uint32_t> stateLoadSteps { 0 };
-    // The count at which the last state load that changed values began (0 before any).
+    // The count at which the last state load that moved values began (0 before any).
     std::atomic<uint32_t> lastLoadBegan { 0 };
     // Set by a drain that left the queue as it was because a state load ran.
     std::atomic<bool> drainHeldByStateLoad { false };

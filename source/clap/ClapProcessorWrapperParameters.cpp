@@ -339,15 +339,17 @@ void ClapProcessorWrapper::sendPendingParamEvents (const clap_output_events* out
 
     while (queue.fifo.getNumReady() > 0)
     {
-        // While a state load runs nothing leaves, gestures included, so that the order holds:
-        // whether the load outdates what waits here is known only when it ends, and the drain
-        // after it decides. The mark comes before the second look (see endStateLoad).
+        // A drain that finds a state load running sends nothing more, gestures included, so that
+        // the order holds: whether the load outdates what waits here is known only when it ends,
+        // and the drain after it decides. The mark comes before the second look (see stateLoad).
         if (isLoadingState())
         {
             drainHeldByStateLoad = true;
 
             if (isLoadingState())
                 return;
+
+            drainHeldByStateLoad = false;
         }
 
         int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
@@ -390,9 +392,9 @@ void ClapProcessorWrapper::sendPendingParamEvents (const clap_output_events* out
 
 std::optional<float> ClapProcessorWrapper::valueToSend (const QueuedParamEvent& change) noexcept
 {
-    // A value queued before the last successful state load began was replaced by it: the host
-    // reads the loaded value in its rescan. One queued while that load ran may have been
-    // overwritten by it since, so the host is told what the parameter holds now. Counts are
+    // A value queued before the last state load that moved values began is outdated by it: the
+    // host reads the value that load left in its rescan. One queued while that load ran may have
+    // been overwritten by it since, so the host is told what the parameter holds now. Counts are
     // compared modulo 2^32.
     const auto loadBegan = lastLoadBegan.load();
     const auto sinceLoad = static_cast<int32_t> (change.stateLoadStep - loadBegan);

@@ -57,37 +57,32 @@ bool ClapProcessorWrapper::stateLoad (const clap_istream* stream)
         // from here on are made beside or after this load and still reach the host, those made
         // beside it with the value it leaves them.
         const auto began = ++stateLoadSteps;
-        const juce::ScopeGuard ended { [this] { endStateLoad(); } };
+        const juce::ScopeGuard ended { [this] { ++stateLoadSteps; } };
         std::vector<char> block;
 
         // The processor sees the block only once the stream has ended well, and then alone decides.
         if (readStateStream (stream, block))
             result = handStateBlockToProcessor (block);
 
-        // Values may have changed: what was queued before this load is outdated, and the host
-        // reads them all again.
+        // Values may have moved: what was queued before this load is outdated, and the host reads
+        // them all again.
         if (result != StateBlockLoader::Result::refused)
             lastLoadBegan = began;
     }
-
-    if (result == StateBlockLoader::Result::refused)
-        return false;
-
-    // The host hears of it once the load is over and its lock released. A load that could be
-    // neither finished nor undone still fails, but the host must learn what the plug-in now holds.
-    runOnMainThread (std::move (rescan));
-    return result == StateBlockLoader::Result::loaded;
-}
-
-void ClapProcessorWrapper::endStateLoad() noexcept
-{
-    ++stateLoadSteps;
 
     // A flush or process call that found the queue held by this load sent nothing of it: the host
     // is asked again, or what waits there would wait for the next edit. The drain marks itself
     // before it looks at the count again, so either it saw the load end or this sees the mark.
     if (drainHeldByStateLoad.exchange (false) && pendingParamEvents.fifo.getNumReady() > 0)
         requestParamsFlush();
+
+    if (result == StateBlockLoader::Result::refused)
+        return false;
+
+    // The host hears of it once the load is over and its lock released; also of a load that
+    // failed having moved values.
+    runOnMainThread (std::move (rescan));
+    return result == StateBlockLoader::Result::loaded;
 }
 
 bool ClapProcessorWrapper::readStateStream (const clap_istream* stream, std::vector<char>& block)

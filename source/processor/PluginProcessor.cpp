@@ -320,11 +320,12 @@ StateBlockLoader::Result PluginProcessor::loadStateBlock (const void* data, int 
             return Result::loaded;
         case Service::PresetManager::Replacement::undone:
             return Result::refused;
+        case Service::PresetManager::Replacement::undoneOverOtherChanges:
         case Service::PresetManager::Replacement::unsettled:
             break;
     }
 
-    return Result::unsettled;
+    return Result::refusedButValuesMoved;
 }
 
 bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -8,10 +8,11 @@ class StateBlockLoader
 public:
     enum class Result
     {
-        loaded,   // the block's values are in place
-        refused,  // refused, or memory ran out and all was put back: nothing changed
-        unsettled // memory ran out part-way and again while putting things back: some values may
-                  // be the block's, some not, and the processor follows them as they are
+        loaded,               // the block's values are in place
+        refused,              // refused, or memory ran out and all was put back: nothing changed
+        refusedButValuesMoved // not loaded, yet values may not be where they were: memory ran out
+                              // part-way and again while putting things back, or changes made
+                              // meanwhile on other threads were put back as well
     };
 
     virtual ~StateBlockLoader() = default;

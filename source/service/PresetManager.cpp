@@ -13,7 +13,7 @@ namespace
 {
     const juce::Identifier currentCategoryProperty { "currentCategory" };
     // What the parameter state names its children and their properties.
-    const juce::Identifier parameterIdProperty { "id" }, parameterValueProperty { "value" };
+    const juce::Identifier parameterType { "PARAM" }, parameterIdProperty { "id" }, parameterValueProperty { "value" };
 
     // How soon a clear requested on the audio thread reaches the state tree when no save comes
     // first; saves apply it at once.
@@ -49,10 +49,10 @@ namespace
         explicit LoadScope (std::atomic<juce::Thread::ThreadID>& loadingThreadToSet)
             : loadingThread (loadingThreadToSet)
         {
-            loadingThread.store (juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
+            loadingThread = juce::Thread::getCurrentThreadId();
         }
 
-        ~LoadScope() { loadingThread.store (nullptr, std::memory_order_relaxed); }
+        ~LoadScope() { loadingThread = nullptr; }
 
     private:
         std::atomic<juce::Thread::ThreadID>& loadingThread;
@@ -60,13 +60,13 @@ namespace
         JUCE_DECLARE_NON_COPYABLE (LoadScope)
     };
 
-    // The parameter state binds a parameter to the last child that carries its id.
+    // The parameter state binds a parameter to the last of its children that carries its id.
     juce::ValueTree childFor (const juce::ValueTree& tree, const juce::String& id)
     {
         juce::ValueTree found;
 
         for (const auto& child : tree)
-            if (child[parameterIdProperty] == id)
+            if (child.hasType (parameterType) && child[parameterIdProperty] == id)
                 found = child;
 
         return found;
@@ -146,9 +146,15 @@ void PresetManager::parameterValueChanged (int, float)
 {
     const auto thisThread = juce::Thread::getCurrentThreadId();
 
+    const auto loading = loadingThread.load();
+
     // The changes a load makes are the loaded state's own values, not edits of it.
-    if (thisThread == loadingThread.load (std::memory_order_relaxed))
+    if (thisThread == loading)
         return;
+
+    // Made beside a load: undoing the load would put the value back.
+    if (loading != nullptr)
+        ++changesBesideReplacement;
 
     // Typically the audio thread: it must not touch the tree, nor lock or wait for a thread that does.
     clearRequested.store (true, std::memory_order_release);
@@ -162,9 +168,17 @@ void PresetManager::parameterGestureChanged (int, bool)
 {
 }
 
+PresetManager::Bindings PresetManager::bindingsFor (juce::ValueTree tree)
+{
+    return { tree,
+             tree.getPropertyAsValue (presetNameProperty, nullptr),
+             tree.getPropertyAsValue (currentCategoryProperty, nullptr) };
+}
+
 PresetManager::Replacement PresetManager::replaceState (const juce::ValueTree& newState)
 {
     const juce::ScopedLock lock (stateLock);
+    changesBesideReplacement = 0;
     const LoadScope loading (loadingThread);
 
     // Everything the replacement and its undoing need is made before anything changes: running out
@@ -175,21 +189,6 @@ PresetManager::Replacement PresetManager::replaceState (const juce::ValueTree& n
 
     try
     {
-        // After a replacement that could be neither finished nor undone, the tree is first made to
-        // hold the parameters' values again, which an undo relies on.
-        if (valuesOutOfTree)
-        {
-            auto live = valueTreeState.state;
-            writeParameterValuesInto (live);
-            valuesOutOfTree = false;
-        }
-
-        auto tree = newState;
-        next.emplace (Bindings { tree,
-                                 tree.getPropertyAsValue (presetNameProperty, nullptr),
-                                 tree.getPropertyAsValue (currentCategoryProperty, nullptr) });
-        old.emplace (Bindings { valueTreeState.state, currentPreset, currentCategory });
-
         values.reserve (static_cast<size_t> (parameters.size()));
 
         for (const auto* parameter : parameters)
@@ -197,7 +196,16 @@ PresetManager::Replacement PresetManager::replaceState (const juce::ValueTree& n
 
         // Brings the tree up to date with the parameters (the framework's copy does): after an
         // undo they find in it exactly the values they hold, and reconnecting them changes nothing.
-        valueTreeState.copyState();
+        auto current = valueTreeState.copyState();
+
+        // Unless the tree may not hold them, after a replacement that could be neither finished
+        // nor undone: an undo then goes to a copy that does, never mending the live tree, which
+        // the framework writes on the message thread.
+        if (valuesOutOfTree)
+            writeParameterValuesInto (current);
+
+        next.emplace (bindingsFor (newState));
+        old.emplace (bindingsFor (valuesOutOfTree ? current : valueTreeState.state));
     }
     catch (const std::exception&)
     {
@@ -212,6 +220,7 @@ PresetManager::Replacement PresetManager::replaceState (const juce::ValueTree& n
     {
         valueTreeState.replaceState (newState);
         clearRequested.store (false, std::memory_order_release);
+        valuesOutOfTree = false;
         return Replacement::replaced;
     }
     catch (const std::exception&)
@@ -219,7 +228,10 @@ PresetManager::Replacement PresetManager::replaceState (const juce::ValueTree& n
     }
 
     if (undoReplacement (*old, values))
-        return Replacement::undone;
+    {
+        valuesOutOfTree = false;
+        return changesBesideReplacement > 0 ? Replacement::undoneOverOtherChanges : Replacement::undone;
+    }
 
     followParameterValues();
     return Replacement::unsettled;
@@ -264,7 +276,7 @@ void PresetManager::followParameterValues() noexcept
     clearRequested.store (true, std::memory_order_release);
 }
 
-void PresetManager::writeParameterValuesInto (juce::ValueTree& tree) const
+void PresetManager::writeParameterValuesInto (juce::ValueTree& copy) const
 {
     for (auto* parameter : valueTreeState.processor.getParameters())
     {
@@ -273,20 +285,13 @@ void PresetManager::writeParameterValuesInto (juce::ValueTree& tree) const
         if (ranged == nullptr)
             continue;
 
-        auto child = childFor (tree, ranged->paramID);
-
-        if (! child.isValid())
-            continue;
-
-        // Written as the parameter state writes it, and only where it differs, so that a save
-        // is byte for byte the one the parameter state would have made. In the live tree either
-        // way the parameter state hears of it and connects the parameter to this child again.
+        auto child = childFor (copy, ranged->paramID);
         const auto value = ranged->convertFrom0to1 (ranged->getValue());
 
-        if (static_cast<float> (child[parameterValueProperty]) != value)
+        // Written as the parameter state writes it, and only where it differs, so that a save
+        // is byte for byte the one the parameter state would have made.
+        if (child.isValid() && static_cast<float> (child[parameterValueProperty]) != value)
             child.setProperty (parameterValueProperty, static_cast<double> (value), nullptr);
-        else
-            child.sendPropertyChangeMessage (parameterValueProperty);
     }
 }
 

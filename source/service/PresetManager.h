@@ -48,9 +48,10 @@ public:
     // How a replacement of the state ended.
     enum class Replacement
     {
-        replaced,  // the new state is in place, with its values and its preset name
-        undone,    // memory ran out on the way; the state, the values and the name are as they were
-        unsettled  // memory ran out, and again while undoing: some values may be the new state's
+        replaced,               // the new state is in place, with its values and its preset name
+        undone,                 // memory ran out on the way; state, values and name are as they were
+        undoneOverOtherChanges, // the same, putting back changes another thread made meanwhile
+        unsettled               // memory ran out, and again while undoing: values may be the new state's
     };
 
     // State loads must come through here rather than the parameter state's replaceState: the
@@ -59,9 +60,11 @@ public:
     // load concerns settings that the load replaces.
     // A replacement is whole or undone: the framework switches the tree before it tells its
     // listeners, so a listener running out of memory (a control of an open editor updating its
-    // text) would leave the parameters partly changed and the tree cut loose from them. Should the
-    // undoing run out of memory as well, the values stay as they are, the audio follows them, the
-    // preset name goes and saves write them as they are. Any thread.
+    // text) would leave the parameters partly changed and the tree cut loose from them. An undo
+    // puts back every value as it was when the replacement began, also one that another thread
+    // changed meanwhile. Should the undoing run out of memory as well, the values stay as they
+    // are, the audio follows them, the preset name goes and saves write them as they are. Any
+    // thread.
     Replacement replaceState (const juce::ValueTree& newState);
 
     // A copy of the state for a save: the current parameter values, and no preset name when a
@@ -117,6 +120,8 @@ private:
         juce::Value preset, category;
     };
 
+    static Bindings bindingsFor (juce::ValueTree tree);
+
     void timerCallback() override;
     void bindToState (juce::ValueTree tree);
     // Puts every parameter back to its value and the old state back in place; false when memory
@@ -125,9 +130,9 @@ private:
     // Lets the audio and saves follow the parameters' own values without telling anyone, which
     // can no longer fail.
     void followParameterValues() noexcept;
-    // Writes each parameter's value into its child of the tree where the child holds another. In
-    // the live tree this also connects every parameter to its child again.
-    void writeParameterValuesInto (juce::ValueTree& tree) const;
+    // Writes each parameter's value into its child of a copy of the state where the child holds
+    // another.
+    void writeParameterValuesInto (juce::ValueTree& copy) const;
     // Carries out a requested clear when called on the message thread and nobody else holds the
     // state lock (the framework may hold a parameter's listener lock here, which a load takes).
     void applyPendingClear();
@@ -146,10 +151,12 @@ private:
     // The bindings a redirection of the tree takes while a replacement runs, so that binding
     // cannot run out of memory half-way; null otherwise.
     const Bindings* preparedBindings[2] {};
-    // Set when a replacement could be neither finished nor undone, until the next one mends the
-    // tree: parameters may meanwhile be connected to no tree or another one, so saves take their
-    // values from the parameters themselves.
+    // Set when a replacement could be neither finished nor undone, until the next one is finished
+    // or undone: parameters may meanwhile be connected to no tree or another one, so saves take
+    // their values from the parameters themselves.
     bool valuesOutOfTree = false;
+    // Changes of parameters made on other threads while a replacement runs.
+    std::atomic<int> changesBesideReplacement { 0 };
     std::atomic<bool> clearRequested { false };
     // The thread carrying out a state load, while it does: the changes it makes are the load's.
     std::atomic<juce::Thread::ThreadID> loadingThread { nullptr };

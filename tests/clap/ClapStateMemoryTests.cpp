@@ -1,8 +1,9 @@
 // A state load with memory running out at each of its allocations in turn, inside the test
 // program: every load either fails having changed nothing and asked the host for nothing, or
-// succeeds with the block's values and exactly one request to rescan them; one that can be neither
-// finished nor undone leaves the audio following what the host reads. (ClapWholeLoadTests does the
-// same through the built plug-in, with its panel and its saves.)
+// succeeds with the block's values and exactly one request to rescan them. Where the panel is open
+// its controls show the values an undone load put back, and the audio follows the values the host
+// reads also after a load neither finished nor undone, or undone over another thread's change.
+// (ClapWholeLoadTests does the same through the built plug-in, with its panel and its saves.)
 //
 // In ClapWrapperTests, whose operator new fails (also under the sanitizers). The C allocation
 // functions cannot fail here: the framework's own arrays write through the null pointer that
@@ -11,7 +12,13 @@
 #include "HostView.h"
 #include "WrapperFixture.h"
 
+#include "editor/EditorInspector.h"
 #include "support/FailingAllocation.h"
+
+#include <functional>
+#include <new>
+#include <thread>
+#include <utility>
 
 TEST (ClapStateMemory, ALoadEndsWhollyOrNotAtAllWhereverMemoryRunsOut)
 {
@@ -116,59 +123,143 @@ TEST (ClapStateMemory, ALoadEndsWhollyOrNotAtAllWhereverMemoryRunsOut)
     }
 }
 
-// With the panel open, its controls follow every value a load changes, and allocate as they do.
-// Where memory stays exhausted from some allocation on, a load may then be neither finished nor
-// undone. The audio, which reads the values the parameter state keeps beside each parameter, then
-// follows the values the host reads in its rescan.
-TEST (ClapStateMemory, ALoadNeitherFinishedNorUndoneLeavesTheAudioFollowingTheValuesTheHostReads)
+// With the panel open, its controls follow every value a load changes, and allocate as they do. A
+// load that runs out of memory there is undone, and the controls show the values put back; where
+// memory stays exhausted from some allocation on, a load may be neither finished nor undone. The
+// audio, which reads the values the parameter state keeps beside each parameter, follows the values
+// the host reads either way.
+TEST (ClapStateMemory, WithThePanelOpenTheAudioAndThePanelFollowTheValuesWhereverALoadRunsOutOfMemory)
+{
+    for (const auto lasting : { FailingAllocation::Lasting::no, FailingAllocation::Lasting::yes })
+    {
+        SCOPED_TRACE (lasting == FailingAllocation::Lasting::yes ? "memory staying exhausted" : "one allocation failing");
+        ClapModule module { clap_entry, "Soothgage.clap" };
+        FakeHost host;
+        host.offer (CLAP_EXT_PARAMS, &host.params);
+        host.offer (CLAP_EXT_GUI, &host.gui);
+        ClapInstance plugin { module.create (host, soothgageId) };
+        ASSERT_TRUE (plugin && plugin->init (plugin.get()));
+        ASSERT_TRUE (plugin.gui().create (plugin.get(), CLAP_WINDOW_API_X11, false));
+        const auto& state = *plugin.extension<clap_plugin_state> (CLAP_EXT_STATE);
+        auto& processor = dynamic_cast<PluginProcessor&> (wrapperOf (plugin.get()).getProcessor());
+        const PluginEditorInspector panel (*processor.getActiveEditor());
+
+        plugin.flush (eventsSettingEach (farEndOf));
+        MemoryStream saved;
+        ASSERT_TRUE (state.save (plugin.get(), saved.output()));
+        const auto defaults = eventsSettingEach (defaultOf);
+        auto undone = 0, unsettled = 0;
+
+        for (long n = 1;; ++n)
+        {
+            SCOPED_TRACE ("allocation " + std::to_string (n));
+            plugin.flush (defaults);
+            host.clearCalls();
+
+            MemoryStream stream (saved.content());
+            auto loaded = false, reached = false;
+
+            {
+                const FailingAllocation failing (n, lasting);
+                loaded = state.load (plugin.get(), stream.input());
+                reached = failing.failed();
+            }
+
+            plugin->on_main_thread (plugin.get());
+            const auto asked = ! host.calls().empty();
+            unsettled += ! loaded && asked ? 1 : 0;
+            undone += ! loaded && ! asked ? 1 : 0;
+
+            for (auto* parameter : processor.getParameters())
+            {
+                const auto& ranged = dynamic_cast<juce::RangedAudioParameter&> (*parameter);
+                const auto plain = ranged.convertFrom0to1 (ranged.getValue());
+                EXPECT_EQ (processor.apvts.getRawParameterValue (ranged.paramID)->load(), plain) << ranged.paramID;
+
+                if (! loaded && ! asked)
+                {
+                    EXPECT_NEAR (panel.plainValueShownFor (ranged.paramID), plain, 1.0e-4) << ranged.paramID;
+                }
+            }
+
+            if (! reached)
+                break;
+        }
+
+        EXPECT_GT (undone, 0);
+        EXPECT_EQ (unsettled > 0, lasting == FailingAllocation::Lasting::yes);
+        plugin.gui().destroy (plugin.get());
+    }
+}
+
+namespace
+{
+// Runs out of memory inside the first change of a parameter on the thread that built it, as an
+// open editor's control does, after letting another thread do its work there.
+class FailingListener final : private juce::AudioProcessorParameter::Listener
+{
+public:
+    FailingListener (juce::AudioProcessorParameter& parameterToWatch, std::function<void()> besideIt)
+        : watched (parameterToWatch), beside (std::move (besideIt))
+    {
+        watched.addListener (this);
+    }
+
+    ~FailingListener() override { watched.removeListener (this); }
+
+private:
+    void parameterValueChanged (int, float) override
+    {
+        if (std::this_thread::get_id() != owner || std::exchange (failed, true))
+            return;
+
+        std::thread other (beside);
+        other.join();
+        throw std::bad_alloc();
+    }
+
+    void parameterGestureChanged (int, bool) override {}
+
+    juce::AudioProcessorParameter& watched;
+    std::function<void()> beside;
+    const std::thread::id owner = std::this_thread::get_id();
+    bool failed = false;
+};
+} // namespace
+
+// While a load that will run out of memory changes values, the host's audio thread applies
+// automation to another parameter. Undoing the load puts that value back too, so the host, which
+// believes its automation, is asked to read the values again.
+TEST (ClapStateMemory, ALoadUndoneOverAnotherThreadsChangeHasTheHostReadTheValuesAgain)
 {
     ClapModule module { clap_entry, "Soothgage.clap" };
     FakeHost host;
     host.offer (CLAP_EXT_PARAMS, &host.params);
-    host.offer (CLAP_EXT_GUI, &host.gui);
     ClapInstance plugin { module.create (host, soothgageId) };
     ASSERT_TRUE (plugin && plugin->init (plugin.get()));
-    ASSERT_TRUE (plugin.gui().create (plugin.get(), CLAP_WINDOW_API_X11, false));
     const auto& state = *plugin.extension<clap_plugin_state> (CLAP_EXT_STATE);
     auto& processor = dynamic_cast<PluginProcessor&> (wrapperOf (plugin.get()).getProcessor());
 
     plugin.flush (eventsSettingEach (farEndOf));
     MemoryStream saved;
     ASSERT_TRUE (state.save (plugin.get(), saved.output()));
-    const auto defaults = eventsSettingEach (defaultOf);
-    auto unsettled = 0;
+    plugin.flush (eventsSettingEach (defaultOf));
+    ASSERT_TRUE (plugin->activate (plugin.get(), 48000.0, 1, 512));
 
-    for (long n = 1;; ++n)
-    {
-        SCOPED_TRACE ("allocation " + std::to_string (n));
-        plugin.flush (defaults);
-        host.clearCalls();
+    HostView view (host, plugin);
+    const auto dryLevel = parameterIdOf ("DRY_GAIN");
+    const FailingListener failing (*processor.apvts.getParameter ("SENSITIVITY"), [&] {
+        host.setAudioThread (std::this_thread::get_id());
+        plugin.flush ({ paramValueEvent (dryLevel, 0.25) });
+        view.values[dryLevel] = 0.25;
+    });
 
-        MemoryStream stream (saved.content());
-        auto loaded = false, reached = false;
+    host.clearCalls();
+    MemoryStream stream (saved.content());
+    EXPECT_FALSE (state.load (plugin.get(), stream.input()));
+    plugin->on_main_thread (plugin.get());
+    plugin->deactivate (plugin.get());
 
-        {
-            const FailingAllocation failing (n, FailingAllocation::Lasting::yes);
-            loaded = state.load (plugin.get(), stream.input());
-            reached = failing.failed();
-        }
-
-        plugin->on_main_thread (plugin.get());
-
-        if (! loaded && ! host.calls().empty())
-            ++unsettled;
-
-        for (auto* parameter : processor.getParameters())
-        {
-            const auto& ranged = dynamic_cast<juce::RangedAudioParameter&> (*parameter);
-            EXPECT_EQ (processor.apvts.getRawParameterValue (ranged.paramID)->load(), ranged.convertFrom0to1 (ranged.getValue()))
-                << ranged.paramID;
-        }
-
-        if (! reached)
-            break;
-    }
-
-    EXPECT_GT (unsettled, 0);
-    plugin.gui().destroy (plugin.get());
+    EXPECT_EQ (host.calls(), std::vector<std::string> { "rescan 1" });
+    EXPECT_EQ (view.values, parameterValues (plugin));
 }

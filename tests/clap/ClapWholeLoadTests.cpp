@@ -3,8 +3,8 @@
 // value the load changes): each load either fails having changed nothing and asked the host for
 // nothing, or succeeds with the block's values and one request to rescan them. Where memory stays
 // exhausted, so that undoing fails as well, the load fails having asked the host to rescan what the
-// plug-in holds. Either way the saves follow the values, and the host's and the panel's later edits
-// reach them.
+// plug-in holds. Either way the saves follow the values and the preset name, and the host's and
+// the panel's later edits reach them.
 
 #include "ClapModule.h"
 #include "EmbeddedPanel.h"
@@ -16,6 +16,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -25,6 +26,7 @@ namespace
 {
 using Bytes = std::vector<uint8_t>;
 using Values = std::map<clap_id, double>;
+using Lasting = FailingAllocation::Lasting;
 
 const clap_plugin_state& stateOf (const ClapInstance& plugin)
 {
@@ -38,23 +40,44 @@ Bytes save (const ClapInstance& plugin)
     return stream.content();
 }
 
-// What a save holds, read as the plug-in's values by another instance that loads it. A value
-// passes through its text in the block, so it comes back within a float's rounding.
-void expectSaveHolds (const ClapInstance& reader, const Bytes& saved, const Values& expected)
+bool load (const ClapInstance& plugin, const Bytes& block)
 {
-    MemoryStream stream (saved);
-    ASSERT_TRUE (stateOf (reader).load (reader.get(), stream.input()));
-    const auto loaded = parameterValues (reader);
+    MemoryStream stream (block);
+    return stateOf (plugin).load (plugin.get(), stream.input());
+}
 
-    for (const auto& [id, value] : expected)
-        EXPECT_NEAR (loaded.at (id), value, 1.0e-6) << "parameter " << id;
+// The preset name a state block carries, and the block with another one (its length mended).
+const std::string namePrefix = "presetName=\"";
+
+std::string presetNameIn (const Bytes& block)
+{
+    const std::string text (block.begin(), block.end());
+    const auto start = text.find (namePrefix) + namePrefix.size();
+    return text.substr (start, text.find ('"', start) - start);
+}
+
+Bytes withPresetName (const Bytes& block, const std::string& name)
+{
+    auto text = std::string (block.begin(), block.end());
+    const auto start = text.find (namePrefix) + namePrefix.size();
+    text.replace (start, text.find ('"', start) - start, name);
+    Bytes result (text.begin(), text.end());
+    const auto length = static_cast<uint32_t> (result.size() - 9);
+
+    for (size_t i = 0; i < 4; ++i)
+        result[4 + i] = static_cast<uint8_t> (length >> (8 * i));
+
+    return result;
 }
 
 struct WholeLoadCase
 {
     const char* name;
     bool embedded;
-    FailingAllocation::Lasting lasting;
+    Lasting lasting;
+    // The host's last edit before the load, not yet written into the plug-in's tree (a save
+    // would write it there).
+    bool editNotInTheTree;
 };
 
 void PrintTo (const WholeLoadCase& c, std::ostream* out)
@@ -84,35 +107,58 @@ protected:
 
 TEST_P (ClapWholeLoadTest, ALoadEndsWhollyOrNotAtAllWhereverMemoryRunsOutAndLaterEditsReachTheSaves)
 {
+    const auto& c = GetParam();
     ClapInstance plugin { module.create (host, soothgageId) }, reader { module.create (host, soothgageId) };
     ASSERT_TRUE (plugin && plugin->init (plugin.get()));
     ASSERT_TRUE (reader && reader->init (reader.get()));
 
-    // The block holds every value at its far end.
+    // Two named blocks: every value at its default, and every value at its far end.
+    plugin.flush (eventsSettingEach (defaultOf));
+    const auto before = withPresetName (save (plugin), "Before");
     plugin.flush (eventsSettingEach (farEndOf));
-    const auto block = save (plugin);
+    const auto block = withPresetName (save (plugin), "Block");
     const auto blockValues = parameterValues (plugin);
 
     std::unique_ptr<EmbeddedPanel> panel;
 
-    if (GetParam().embedded && (panel = EmbeddedPanel::open (host, plugin)) == nullptr)
+    if (c.embedded && (panel = EmbeddedPanel::open (host, plugin)) == nullptr)
         GTEST_SKIP() << "no X display to embed the editor in (tools/test.sh starts a virtual one)";
 
-    const auto defaults = eventsSettingEach (defaultOf);
     const auto sensitivity = parameterIdOf ("SENSITIVITY");
-    const auto lasting = GetParam().lasting == FailingAllocation::Lasting::yes;
-    auto refusals = 0, unsettled = 0;
     const std::string threw = "Plugin's function clap_plugin_state.load() threw an exception: std::bad_alloc";
+    auto refusals = 0, unsettled = 0;
+    long firstUnsettled = 0;
 
-    for (long n = 1;; ++n)
-    {
-        SCOPED_TRACE ("allocation " + std::to_string (n));
+    // One round: the values and the preset name before the block's (when `unsettleAt` is given,
+    // left unsettled by a load failing from that allocation on), the load with memory running out
+    // at the n-th allocation, and what follows. False once no allocation failed.
+    const auto round = [&] (long n, Lasting lasting, long unsettleAt) {
+        SCOPED_TRACE ("allocation " + std::to_string (n) + (lasting == Lasting::yes ? " and on" : ""));
 
-        // The host moves every value off the block's, and knows what it set.
-        plugin.flush (defaults);
-        HostView view (host, plugin);
-        const auto before = parameterValues (plugin);
+        EXPECT_TRUE (load (plugin, before));
+        plugin->on_main_thread (plugin.get());
+
+        if (unsettleAt > 0)
+        {
+            MemoryStream stream (block);
+            host.clearCalls();
+
+            {
+                const FailingAllocation failing (unsettleAt, Lasting::yes);
+                EXPECT_FALSE (stateOf (plugin).load (plugin.get(), stream.input()));
+            }
+
+            plugin->on_main_thread (plugin.get());
+            EXPECT_EQ (host.calls(), std::vector<std::string> { "rescan 1" }) << "the load before was not left unsettled";
+        }
+
         const auto savedBefore = save (plugin);
+
+        if (c.editNotInTheTree)
+            plugin.flush ({ paramValueEvent (sensitivity, 0.75) });
+
+        HostView view (host, plugin);
+        const auto valuesBefore = parameterValues (plugin);
         host.clearCalls();
         host.clearLog();
 
@@ -120,7 +166,7 @@ TEST_P (ClapWholeLoadTest, ALoadEndsWhollyOrNotAtAllWhereverMemoryRunsOutAndLate
         auto loaded = false, reached = false;
 
         {
-            const FailingAllocation failing (n, GetParam().lasting);
+            const FailingAllocation failing (n, lasting);
             loaded = stateOf (plugin).load (plugin.get(), stream.input());
             reached = failing.failed();
         }
@@ -132,18 +178,23 @@ TEST_P (ClapWholeLoadTest, ALoadEndsWhollyOrNotAtAllWhereverMemoryRunsOutAndLate
             EXPECT_EQ (parameterValues (plugin), blockValues);
             EXPECT_EQ (host.calls(), std::vector<std::string> { "rescan 1" });
             EXPECT_TRUE (host.logged().empty());
+            EXPECT_EQ (presetNameIn (save (plugin)), "Block");
         }
         else if (host.calls().empty())
         {
             ++refusals;
-            EXPECT_EQ (parameterValues (plugin), before);
-            EXPECT_EQ (save (plugin), savedBefore) << "a refused load changed what the plug-in saves";
+            EXPECT_EQ (parameterValues (plugin), valuesBefore);
+
+            if (! c.editNotInTheTree)
+                EXPECT_EQ (save (plugin), savedBefore) << "a refused load changed what the plug-in saves";
         }
         else
         {
             // Neither the load nor its undoing could be finished: the host reads what is left.
-            ++unsettled;
-            EXPECT_TRUE (lasting) << "a single failure left the values unsettled";
+            if (unsettled++ == 0)
+                firstUnsettled = n;
+
+            EXPECT_EQ (lasting, Lasting::yes) << "a single failure left the values unsettled";
             EXPECT_EQ (host.calls(), std::vector<std::string> { "rescan 1" });
         }
 
@@ -154,38 +205,56 @@ TEST_P (ClapWholeLoadTest, ALoadEndsWhollyOrNotAtAllWhereverMemoryRunsOutAndLate
 
         EXPECT_EQ (view.values, parameterValues (plugin));
 
-        // The host's edit, then the panel's, reach the host's view and the next save.
+        // The host's edit, then the panel's, reach the host's view and the next save, whose
+        // preset name they clear.
         plugin.flush ({ paramValueEvent (sensitivity, 0.25) });
         view.values[sensitivity] = 0.25;
 
         if (panel != nullptr)
         {
-            ASSERT_TRUE (panel->turnSensitivityKnob()) << "the knob did not turn";
+            EXPECT_TRUE (panel->turnSensitivityKnob()) << "the knob did not turn";
             EXPECT_GT (parameterValue (plugin, sensitivity), 0.25);
             view.receive (plugin.flush());
         }
 
-        EXPECT_EQ (view.values, parameterValues (plugin));
-        expectSaveHolds (reader, save (plugin), parameterValues (plugin));
+        const auto values = parameterValues (plugin);
+        EXPECT_EQ (view.values, values);
+        const auto saved = save (plugin);
+        EXPECT_EQ (presetNameIn (saved), "");
 
-        // Every allocation went through: this was the last round.
-        if (! reached)
-        {
-            EXPECT_TRUE (loaded);
-            break;
-        }
+        EXPECT_TRUE (load (reader, saved));
+        const auto savedValues = parameterValues (reader);
+
+        // A value passes through its text in the block, so it comes back within a float's rounding.
+        for (const auto& [id, value] : values)
+            EXPECT_NEAR (savedValues.at (id), value, 1.0e-6) << "parameter " << id;
+
+        return reached;
+    };
+
+    for (long n = 1; round (n, c.lasting, 0); ++n)
+    {
     }
+
+    // After a load left unsettled, the next one still ends whole or undone wherever a single
+    // allocation fails, the saves and the panel following.
+    if (firstUnsettled > 0)
+        for (long n = 1; round (n, Lasting::no, firstUnsettled); ++n)
+        {
+        }
 
     EXPECT_GT (refusals, 0);
 
     // Only an open panel allocates while the load changes values, and so can fail its undoing.
-    EXPECT_EQ (unsettled > 0, lasting && GetParam().embedded);
+    EXPECT_EQ (unsettled > 0, c.lasting == Lasting::yes && c.embedded);
 }
 
 const WholeLoadCase wholeLoadCases[] {
-    { "WithoutAPanel", false, FailingAllocation::Lasting::no },
-    { "WithThePanelEmbedded", true, FailingAllocation::Lasting::no },
-    { "WithThePanelEmbeddedAndMemoryStayingExhausted", true, FailingAllocation::Lasting::yes },
+    { "WithoutAPanel", false, Lasting::no, false },
+    { "WithoutAPanelAndMemoryStayingExhausted", false, Lasting::yes, false },
+    { "WithThePanelEmbedded", true, Lasting::no, false },
+    { "WithThePanelEmbeddedAndAnEditNotInTheTreeYet", true, Lasting::no, true },
+    { "WithThePanelEmbeddedAndMemoryStayingExhausted", true, Lasting::yes, false },
 };
 
 INSTANTIATE_TEST_SUITE_P (Clap, ClapWholeLoadTest, testing::ValuesIn (wholeLoadCases),

@@ -128,6 +128,9 @@ EventList processOneBlock (FakeHost& host, const ClapInstance& plugin, uint32_t 
     });
     audio.join();
 
+    // A later thread may be given the finished one's id.
+    host.setAudioThread ({});
+
     if (status != CLAP_PROCESS_CONTINUE)
         throw std::runtime_error ("the plug-in would not process the block");
 

@@ -66,17 +66,6 @@ juce::Label& valueBox (juce::Slider& knob)
     throw std::logic_error ("a knob without a value box");
 }
 
-double reading (juce::Component& control)
-{
-    if (auto* box = dynamic_cast<juce::ComboBox*> (&control))
-        return box->getSelectedId();
-
-    if (auto* knob = dynamic_cast<juce::Slider*> (&control))
-        return knob->getValue();
-
-    return dynamic_cast<juce::Button&> (control).getToggleState() ? 1.0 : 0.0;
-}
-
 juce::String textShown (juce::Component& control)
 {
     if (auto* box = dynamic_cast<juce::ComboBox*> (&control))
@@ -130,7 +119,7 @@ TEST_P (ControlBinding, FollowsTheParameterAndSetsIt)
 
     ASSERT_NE (plain (b.name), b.hostSets) << "the host's value must differ from the default";
     hostSets (b.name, b.hostSets);
-    EXPECT_NEAR (reading (control), b.controlShows, 1.0e-4);
+    EXPECT_NEAR (PluginEditorInspector::reading (control), b.controlShows, 1.0e-4);
 
     if (b.textShown != nullptr)
     {
