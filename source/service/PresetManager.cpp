@@ -145,7 +145,6 @@ void PresetManager::valueTreeRedirected (juce::ValueTree& tree)
 void PresetManager::parameterValueChanged (int, float)
 {
     const auto thisThread = juce::Thread::getCurrentThreadId();
-
     const auto loading = loadingThread.load();
 
     // The changes a load makes are the loaded state's own values, not edits of it.
@@ -198,9 +197,9 @@ PresetManager::Replacement PresetManager::replaceState (const juce::ValueTree& n
         // undo they find in it exactly the values they hold, and reconnecting them changes nothing.
         auto current = valueTreeState.copyState();
 
-        // Unless the tree may not hold them, after a replacement that could be neither finished
-        // nor undone: an undo then goes to a copy that does, never mending the live tree, which
-        // the framework writes on the message thread.
+        // After a replacement that could be neither finished nor undone the tree may not hold
+        // them: an undo then goes back to this copy with them written in, rather than to the live
+        // tree mended in place, which the framework writes on the message thread.
         if (valuesOutOfTree)
             writeParameterValuesInto (current);
 
