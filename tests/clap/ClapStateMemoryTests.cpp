@@ -123,77 +123,32 @@ TEST (ClapStateMemory, ALoadEndsWhollyOrNotAtAllWhereverMemoryRunsOut)
     }
 }
 
-// With the panel open, its controls follow every value a load changes, and allocate as they do. A
-// load that runs out of memory there is undone, and the controls show the values put back; where
-// memory stays exhausted from some allocation on, a load may be neither finished nor undone. The
-// audio, which reads the values the parameter state keeps beside each parameter, follows the values
-// the host reads either way.
-TEST (ClapStateMemory, WithThePanelOpenTheAudioAndThePanelFollowTheValuesWhereverALoadRunsOutOfMemory)
-{
-    for (const auto lasting : { FailingAllocation::Lasting::no, FailingAllocation::Lasting::yes })
-    {
-        SCOPED_TRACE (lasting == FailingAllocation::Lasting::yes ? "memory staying exhausted" : "one allocation failing");
-        ClapModule module { clap_entry, "Soothgage.clap" };
-        FakeHost host;
-        host.offer (CLAP_EXT_PARAMS, &host.params);
-        host.offer (CLAP_EXT_GUI, &host.gui);
-        ClapInstance plugin { module.create (host, soothgageId) };
-        ASSERT_TRUE (plugin && plugin->init (plugin.get()));
-        ASSERT_TRUE (plugin.gui().create (plugin.get(), CLAP_WINDOW_API_X11, false));
-        const auto& state = *plugin.extension<clap_plugin_state> (CLAP_EXT_STATE);
-        auto& processor = dynamic_cast<PluginProcessor&> (wrapperOf (plugin.get()).getProcessor());
-        const PluginEditorInspector panel (*processor.getActiveEditor());
-
-        plugin.flush (eventsSettingEach (farEndOf));
-        MemoryStream saved;
-        ASSERT_TRUE (state.save (plugin.get(), saved.output()));
-        const auto defaults = eventsSettingEach (defaultOf);
-        auto undone = 0, unsettled = 0;
-
-        for (long n = 1;; ++n)
-        {
-            SCOPED_TRACE ("allocation " + std::to_string (n));
-            plugin.flush (defaults);
-            host.clearCalls();
-
-            MemoryStream stream (saved.content());
-            auto loaded = false, reached = false;
-
-            {
-                const FailingAllocation failing (n, lasting);
-                loaded = state.load (plugin.get(), stream.input());
-                reached = failing.failed();
-            }
-
-            plugin->on_main_thread (plugin.get());
-            const auto asked = ! host.calls().empty();
-            unsettled += ! loaded && asked ? 1 : 0;
-            undone += ! loaded && ! asked ? 1 : 0;
-
-            for (auto* parameter : processor.getParameters())
-            {
-                const auto& ranged = dynamic_cast<juce::RangedAudioParameter&> (*parameter);
-                const auto plain = ranged.convertFrom0to1 (ranged.getValue());
-                EXPECT_EQ (processor.apvts.getRawParameterValue (ranged.paramID)->load(), plain) << ranged.paramID;
-
-                if (! loaded && ! asked)
-                {
-                    EXPECT_NEAR (panel.plainValueShownFor (ranged.paramID), plain, 1.0e-4) << ranged.paramID;
-                }
-            }
-
-            if (! reached)
-                break;
-        }
-
-        EXPECT_GT (undone, 0);
-        EXPECT_EQ (unsettled > 0, lasting == FailingAllocation::Lasting::yes);
-        plugin.gui().destroy (plugin.get());
-    }
-}
-
 namespace
 {
+// The wrapper inside this program, with a block saved that holds every value at its far end.
+class ClapLoadMemoryTest : public WrapperFixture
+{
+protected:
+    ClapLoadMemoryTest() { host.offer (CLAP_EXT_GUI, &host.gui); }
+
+    void SetUp() override
+    {
+        WrapperFixture::SetUp();
+        flush (eventsSettingEach (farEndOf));
+        MemoryStream saved;
+        ASSERT_TRUE (state().save (plugin.get(), saved.output()));
+        block = saved.content();
+    }
+
+    const clap_plugin_state& state() const { return *plugin.extension<clap_plugin_state> (CLAP_EXT_STATE); }
+
+    std::vector<uint8_t> block;
+};
+
+class ClapPanelLoadMemoryTest : public ClapLoadMemoryTest, public ::testing::WithParamInterface<FailingAllocation::Lasting>
+{
+};
+
 // Runs out of memory inside the first change of a parameter on the thread that built it, as an
 // open editor's control does, after letting another thread do its work there.
 class FailingListener final : private juce::AudioProcessorParameter::Listener
@@ -227,36 +182,85 @@ private:
 };
 } // namespace
 
+// With the panel open, its controls follow every value a load changes, and allocate as they do. A
+// load that runs out of memory there is undone, and the controls show the values put back; where
+// memory stays exhausted from some allocation on, a load may be neither finished nor undone. The
+// audio, which reads the values the parameter state keeps beside each parameter, follows the values
+// the host reads either way.
+TEST_P (ClapPanelLoadMemoryTest, TheAudioAndThePanelFollowTheValuesWhereverALoadRunsOutOfMemory)
+{
+    const auto lasting = GetParam();
+    ASSERT_TRUE (plugin.gui().create (plugin.get(), CLAP_WINDOW_API_X11, false));
+    const PluginEditorInspector panel (*processor().getActiveEditor());
+    const auto defaults = eventsSettingEach (defaultOf);
+    auto undone = 0, unsettled = 0;
+
+    for (long n = 1;; ++n)
+    {
+        SCOPED_TRACE ("allocation " + std::to_string (n));
+        flush (defaults);
+        host.clearCalls();
+
+        MemoryStream stream (block);
+        auto loaded = false, reached = false;
+
+        {
+            const FailingAllocation failing (n, lasting);
+            loaded = state().load (plugin.get(), stream.input());
+            reached = failing.failed();
+        }
+
+        plugin->on_main_thread (plugin.get());
+        const auto asked = ! host.calls().empty();
+        unsettled += ! loaded && asked ? 1 : 0;
+        undone += ! loaded && ! asked ? 1 : 0;
+
+        for (auto* parameter : processor().getParameters())
+        {
+            const auto& ranged = dynamic_cast<juce::RangedAudioParameter&> (*parameter);
+            const auto plain = ranged.convertFrom0to1 (ranged.getValue());
+            EXPECT_EQ (processor().apvts.getRawParameterValue (ranged.paramID)->load(), plain) << ranged.paramID;
+
+            if (! loaded && ! asked)
+            {
+                EXPECT_NEAR (panel.plainValueShownFor (ranged.paramID), plain, 1.0e-4) << ranged.paramID;
+            }
+        }
+
+        if (! reached)
+            break;
+    }
+
+    EXPECT_GT (undone, 0);
+    EXPECT_EQ (unsettled > 0, lasting == FailingAllocation::Lasting::yes);
+    plugin.gui().destroy (plugin.get());
+}
+
+INSTANTIATE_TEST_SUITE_P (ClapStateMemory, ClapPanelLoadMemoryTest,
+                          testing::Values (FailingAllocation::Lasting::no, FailingAllocation::Lasting::yes),
+                          [] (const testing::TestParamInfo<FailingAllocation::Lasting>& tested) {
+                              return tested.param == FailingAllocation::Lasting::yes ? "MemoryStayingExhausted" : "OneAllocationFailing";
+                          });
+
 // While a load that will run out of memory changes values, the host's audio thread applies
 // automation to another parameter. Undoing the load puts that value back too, so the host, which
 // believes its automation, is asked to read the values again.
-TEST (ClapStateMemory, ALoadUndoneOverAnotherThreadsChangeHasTheHostReadTheValuesAgain)
+TEST_F (ClapLoadMemoryTest, ALoadUndoneOverAnotherThreadsChangeHasTheHostReadTheValuesAgain)
 {
-    ClapModule module { clap_entry, "Soothgage.clap" };
-    FakeHost host;
-    host.offer (CLAP_EXT_PARAMS, &host.params);
-    ClapInstance plugin { module.create (host, soothgageId) };
-    ASSERT_TRUE (plugin && plugin->init (plugin.get()));
-    const auto& state = *plugin.extension<clap_plugin_state> (CLAP_EXT_STATE);
-    auto& processor = dynamic_cast<PluginProcessor&> (wrapperOf (plugin.get()).getProcessor());
-
-    plugin.flush (eventsSettingEach (farEndOf));
-    MemoryStream saved;
-    ASSERT_TRUE (state.save (plugin.get(), saved.output()));
-    plugin.flush (eventsSettingEach (defaultOf));
+    flush (eventsSettingEach (defaultOf));
     ASSERT_TRUE (plugin->activate (plugin.get(), 48000.0, 1, 512));
 
     HostView view (host, plugin);
     const auto dryLevel = parameterIdOf ("DRY_GAIN");
-    const FailingListener failing (*processor.apvts.getParameter ("SENSITIVITY"), [&] {
+    const FailingListener failing (parameter ("SENSITIVITY"), [&] {
         host.setAudioThread (std::this_thread::get_id());
-        plugin.flush ({ paramValueEvent (dryLevel, 0.25) });
+        flush ({ paramValueEvent (dryLevel, 0.25) });
         view.values[dryLevel] = 0.25;
     });
 
     host.clearCalls();
-    MemoryStream stream (saved.content());
-    EXPECT_FALSE (state.load (plugin.get(), stream.input()));
+    MemoryStream stream (block);
+    EXPECT_FALSE (state().load (plugin.get(), stream.input()));
     plugin->on_main_thread (plugin.get());
     plugin->deactivate (plugin.get());
 
