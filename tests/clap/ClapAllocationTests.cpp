@@ -127,7 +127,7 @@ TEST (ClapAllocation, AStateStreamReadWhileMemoryRunsOutLoadsNothing)
     host.offer (CLAP_EXT_PARAMS, &host.params);
     ClapInstance plugin { module.create (host, soothgageId) };
     ASSERT_TRUE (plugin && plugin->init (plugin.get()));
-    const auto& state = *plugin.extension<clap_plugin_state> (CLAP_EXT_STATE);
+    const auto& state = plugin.state();
 
     MemoryStream before;
     ASSERT_TRUE (state.save (plugin.get(), before.output()));

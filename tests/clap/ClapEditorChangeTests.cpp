@@ -64,21 +64,13 @@ protected:
 
     double currentValue (const char* identifier) const { return parameterValue (plugin, parameterIdOf (identifier)); }
 
-    // Loads the block on the calling thread, as the host's main thread does.
-    bool load (const std::vector<uint8_t>& block) const
-    {
-        MemoryStream stream (block);
-        return plugin.extension<clap_plugin_state> (CLAP_EXT_STATE)->load (plugin.get(), stream.input());
-    }
-
     // The host sets Sensitivity to 0.8 and saves the state, then sets it to 0.2.
     std::vector<uint8_t> savedWithSensitivityAt08() const
     {
         flush ({ paramValueEvent (parameterIdOf ("SENSITIVITY"), 0.8) });
-        MemoryStream saved;
-        EXPECT_TRUE (plugin.extension<clap_plugin_state> (CLAP_EXT_STATE)->save (plugin.get(), saved.output()));
+        auto saved = plugin.saveState();
         flush ({ paramValueEvent (parameterIdOf ("SENSITIVITY"), 0.2) });
-        return saved.content();
+        return saved;
     }
 };
 
@@ -305,7 +297,7 @@ TEST_F (ClapEditorChangeTest, EditsBesideAndAfterAStateLoadReachTheHostAndTheLoa
         auto loaded = false;
         std::thread loader ([&] {
             gate.holdThisThread();
-            loaded = load (saved);
+            loaded = plugin.loadState (saved);
         });
 
         gate.whileHeld ([this] { parameter (ParameterIds::DRY_GAIN).setValueNotifyingHost (0.25f); });
@@ -321,7 +313,7 @@ TEST_F (ClapEditorChangeTest, EditsBesideAndAfterAStateLoadReachTheHostAndTheLoa
     // A load on the main thread, and a panel edit right after it.
     flush ({ paramValueEvent (parameterIdOf ("SENSITIVITY"), 0.2) });
     host.clearCalls();
-    ASSERT_TRUE (load (saved));
+    ASSERT_TRUE (plugin.loadState (saved));
 
     {
         const std::unique_ptr<juce::AudioProcessorEditor> editor (processor().createEditor());
@@ -389,17 +381,11 @@ TEST_P (ClapQueuedEditAndLoadTest, HostAndPluginAgreeOnEveryValue)
     ASSERT_LT (edited, 0.7);
     const auto flushRequests = host.countCalls ("request_flush");
 
-    EventList duringLoad;
-    ScriptedStream stream (ScriptedStream::readingAfter (
-        [&] {
-            if (c.delivery == Delivery::processedDuringAndAfter)
-                duringLoad = processOneBlock (host, plugin);
-        },
-        block));
-    EXPECT_EQ (plugin.extension<clap_plugin_state> (CLAP_EXT_STATE)->load (plugin.get(), stream.input()), ! c.refusedBlock);
+    const auto load = loadFromSlowStream (host, plugin, block, c.delivery == Delivery::processedDuringAndAfter);
+    EXPECT_EQ (load.loaded, ! c.refusedBlock);
     plugin->on_main_thread (plugin.get());
-    EXPECT_EQ (duringLoad.size(), 0u) << "a block processed while the load ran sent what was queued before it";
-    view.receive (duringLoad);
+    EXPECT_EQ (load.pushedBeside.size(), 0u) << "a block processed while the load ran sent what was queued before it";
+    view.receive (load.pushedBeside);
 
     // What the held block left waiting is asked for again, else it would wait for the next edit.
     EXPECT_EQ (host.countCalls ("request_flush") - flushRequests, c.delivery == Delivery::processedDuringAndAfter ? 1 : 0);
@@ -444,7 +430,7 @@ TEST_F (ClapEditorChangeTest, EditsQueuedBeforeAndMadeBesideALoadElsewhereLeaveT
         auto loaded = false;
         std::thread loader ([&] {
             gate.holdThisThread();
-            loaded = load (block);
+            loaded = plugin.loadState (block);
         });
 
         gate.whileHeld ([this] {

@@ -360,13 +360,10 @@ TEST_F (ClapGuiTest, AKnobTurnedBeforeAStateLoadReachesTheHostOnlyWhereTheLoadLe
         SCOPED_TRACE (c.name);
         ClapInstance instance { module.create (host, soothgageId) };
         ASSERT_TRUE (instance && instance->init (instance.get()));
-        const auto& state = *instance.extension<clap_plugin_state> (CLAP_EXT_STATE);
 
         instance.flush ({ paramValueEvent (sensitivity, 0.8) });
-        MemoryStream saved;
-        ASSERT_TRUE (state.save (instance.get(), saved.output()));
+        auto block = instance.saveState();
         instance.flush ({ paramValueEvent (sensitivity, 0.2) });
-        auto block = saved.content();
 
         if (c.refused)
             block.resize (8);
@@ -388,17 +385,11 @@ TEST_F (ClapGuiTest, AKnobTurnedBeforeAStateLoadReachesTheHostOnlyWhereTheLoadLe
         EXPECT_GT (edited, 0.3);
         EXPECT_LT (edited, 0.7);
 
-        EventList duringLoad;
-        ScriptedStream stream (ScriptedStream::readingAfter (
-            [&] {
-                if (c.processed)
-                    duringLoad = processOneBlock (host, instance, 512);
-            },
-            block));
-        EXPECT_EQ (state.load (instance.get(), stream.input()), ! c.refused);
+        const auto load = loadFromSlowStream (host, instance, block, c.processed);
+        EXPECT_EQ (load.loaded, ! c.refused);
         instance->on_main_thread (instance.get());
-        EXPECT_EQ (duringLoad.size(), 0u) << "a block processed while the load ran sent what was queued before it";
-        view.receive (duringLoad);
+        EXPECT_EQ (load.pushedBeside.size(), 0u) << "a block processed while the load ran sent what was queued before it";
+        view.receive (load.pushedBeside);
 
         const auto after = c.processed ? processOneBlockThenDeactivate (host, instance, 512) : instance.flush();
         view.receive (after);

@@ -344,7 +344,7 @@ TEST_F (ClapHostBridgeTest, AProcessorThatCannotTellGetsTheWholeStreamInOneBlock
     const auto plugin = activate (probe, 44100.0);
     ScriptedStream stream (ScriptedStream::reading (content, 4096));
 
-    EXPECT_TRUE ((**plugin).extension<clap_plugin_state> (CLAP_EXT_STATE)->load (plugin->get(), stream.input()));
+    EXPECT_TRUE ((**plugin).state().load (plugin->get(), stream.input()));
     EXPECT_EQ (stream.calls(), 4);
     EXPECT_EQ (probe->received, std::vector<std::vector<uint8_t>> { content });
 }
@@ -354,7 +354,7 @@ TEST_F (ClapHostBridgeTest, StateSavedAndLoadedOnTheMainThreadWhileTheAudioThrea
     ClapModule module { clap_entry, "Soothgage.clap" };
     host.offer (CLAP_EXT_PARAMS, &host.params);
     ActivePlugin plugin (host, ClapInstance { module.create (host, soothgageId) }, 44100.0, 64);
-    const auto& state = *(*plugin).extension<clap_plugin_state> (CLAP_EXT_STATE);
+    const auto& state = (*plugin).state();
 
     std::atomic<bool> started { false }, done { false };
     std::atomic<int> refused { 0 };

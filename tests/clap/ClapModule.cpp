@@ -98,6 +98,27 @@ const clap_plugin_gui& ClapInstance::gui() const
     return required<clap_plugin_gui> (CLAP_EXT_GUI);
 }
 
+const clap_plugin_state& ClapInstance::state() const
+{
+    return required<clap_plugin_state> (CLAP_EXT_STATE);
+}
+
+std::vector<uint8_t> ClapInstance::saveState() const
+{
+    MemoryStream stream;
+
+    if (! state().save (record, stream.output()))
+        throw std::runtime_error ("the plug-in refused to save its state");
+
+    return stream.content();
+}
+
+bool ClapInstance::loadState (const std::vector<uint8_t>& block) const
+{
+    MemoryStream stream (block);
+    return state().load (record, stream.input());
+}
+
 EventList ClapInstance::flush (const std::vector<clap_event_param_value>& events) const
 {
     EventList in, out;

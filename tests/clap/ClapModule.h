@@ -63,6 +63,12 @@ public:
     const clap_plugin_timer_support& timerSupport() const;
     const clap_plugin_posix_fd_support& posixFdSupport() const;
     const clap_plugin_gui& gui() const;
+    const clap_plugin_state& state() const;
+
+    // The host saves the plug-in's state into memory (throwing when the plug-in refuses), or loads
+    // a block from memory, answering as the plug-in does.
+    std::vector<uint8_t> saveState() const;
+    bool loadState (const std::vector<uint8_t>& block) const;
 
     // The host's parameter flush: these events in, what the plug-in pushed out.
     EventList flush (const std::vector<clap_event_param_value>& events = {}) const;

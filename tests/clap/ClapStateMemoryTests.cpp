@@ -13,7 +13,7 @@
 #include "WrapperFixture.h"
 
 #include "editor/EditorInspector.h"
-#include "support/FailingAllocation.h"
+#include "ReplacedOperatorNew.h"
 
 #include <functional>
 #include <new>
@@ -53,7 +53,7 @@ TEST (ClapStateMemory, ALoadEndsWhollyOrNotAtAllWhereverMemoryRunsOut)
 
         ClapInstance plugin { module.create (host, soothgageId) };
         ASSERT_TRUE (plugin && plugin->init (plugin.get()));
-        const auto& state = *plugin.extension<clap_plugin_state> (CLAP_EXT_STATE);
+        const auto& state = plugin.state();
 
         // The block holds every value at its far end.
         plugin.flush (eventsSettingEach (farEndOf));
@@ -81,16 +81,7 @@ TEST (ClapStateMemory, ALoadEndsWhollyOrNotAtAllWhereverMemoryRunsOut)
             host.clearCalls();
             host.clearLog();
 
-            MemoryStream stream (saved.content());
-            auto loaded = false, reached = false;
-
-            {
-                const FailingAllocation failing (n);
-                loaded = state.load (plugin.get(), stream.input());
-                reached = failing.failed();
-            }
-
-            plugin->on_main_thread (plugin.get());
+            const auto [loaded, reached] = loadRunningOutOfMemory (plugin, saved.content(), n);
             const auto pushed = pushedEvents (plugin.flush());
 
             if (loaded)
@@ -135,12 +126,8 @@ protected:
     {
         WrapperFixture::SetUp();
         flush (eventsSettingEach (farEndOf));
-        MemoryStream saved;
-        ASSERT_TRUE (state().save (plugin.get(), saved.output()));
-        block = saved.content();
+        block = plugin.saveState();
     }
-
-    const clap_plugin_state& state() const { return *plugin.extension<clap_plugin_state> (CLAP_EXT_STATE); }
 
     std::vector<uint8_t> block;
 };
@@ -201,16 +188,7 @@ TEST_P (ClapPanelLoadMemoryTest, TheAudioAndThePanelFollowTheValuesWhereverALoad
         flush (defaults);
         host.clearCalls();
 
-        MemoryStream stream (block);
-        auto loaded = false, reached = false;
-
-        {
-            const FailingAllocation failing (n, lasting);
-            loaded = state().load (plugin.get(), stream.input());
-            reached = failing.failed();
-        }
-
-        plugin->on_main_thread (plugin.get());
+        const auto [loaded, reached] = loadRunningOutOfMemory (plugin, block, n, lasting);
         const auto asked = ! host.calls().empty();
         unsettled += ! loaded && asked ? 1 : 0;
         undone += ! loaded && ! asked ? 1 : 0;
@@ -259,8 +237,7 @@ TEST_F (ClapLoadMemoryTest, ALoadUndoneOverAnotherThreadsChangeHasTheHostReadThe
     });
 
     host.clearCalls();
-    MemoryStream stream (block);
-    EXPECT_FALSE (state().load (plugin.get(), stream.input()));
+    EXPECT_FALSE (plugin.loadState (block));
     plugin->on_main_thread (plugin.get());
     plugin->deactivate (plugin.get());
 

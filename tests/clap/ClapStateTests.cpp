@@ -34,7 +34,7 @@ protected:
 
     static const clap_plugin_state& state (const ClapInstance& instance)
     {
-        return *instance.extension<clap_plugin_state> (CLAP_EXT_STATE);
+        return instance.state();
     }
 
     static Bytes save (const ClapInstance& instance)

@@ -28,24 +28,6 @@ using Bytes = std::vector<uint8_t>;
 using Values = std::map<clap_id, double>;
 using Lasting = FailingAllocation::Lasting;
 
-const clap_plugin_state& stateOf (const ClapInstance& plugin)
-{
-    return *plugin.extension<clap_plugin_state> (CLAP_EXT_STATE);
-}
-
-Bytes save (const ClapInstance& plugin)
-{
-    MemoryStream stream;
-    EXPECT_TRUE (stateOf (plugin).save (plugin.get(), stream.output()));
-    return stream.content();
-}
-
-bool load (const ClapInstance& plugin, const Bytes& block)
-{
-    MemoryStream stream (block);
-    return stateOf (plugin).load (plugin.get(), stream.input());
-}
-
 // The preset name a state block carries, and the block with another one (its length mended).
 const std::string namePrefix = "presetName=\"";
 
@@ -114,9 +96,9 @@ TEST_P (ClapWholeLoadTest, ALoadEndsWhollyOrNotAtAllWhereverMemoryRunsOutAndLate
 
     // Two named blocks: every value at its default, and every value at its far end.
     plugin.flush (eventsSettingEach (defaultOf));
-    const auto before = withPresetName (save (plugin), "Before");
+    const auto before = withPresetName (plugin.saveState(), "Before");
     plugin.flush (eventsSettingEach (farEndOf));
-    const auto block = withPresetName (save (plugin), "Block");
+    const auto block = withPresetName (plugin.saveState(), "Block");
     const auto blockValues = parameterValues (plugin);
 
     std::unique_ptr<EmbeddedPanel> panel;
@@ -135,24 +117,17 @@ TEST_P (ClapWholeLoadTest, ALoadEndsWhollyOrNotAtAllWhereverMemoryRunsOutAndLate
     const auto round = [&] (long n, Lasting lasting, long unsettleAt) {
         SCOPED_TRACE ("allocation " + std::to_string (n) + (lasting == Lasting::yes ? " and on" : ""));
 
-        EXPECT_TRUE (load (plugin, before));
+        EXPECT_TRUE (plugin.loadState (before));
         plugin->on_main_thread (plugin.get());
 
         if (unsettleAt > 0)
         {
-            MemoryStream stream (block);
             host.clearCalls();
-
-            {
-                const FailingAllocation failing (unsettleAt, Lasting::yes);
-                EXPECT_FALSE (stateOf (plugin).load (plugin.get(), stream.input()));
-            }
-
-            plugin->on_main_thread (plugin.get());
+            EXPECT_FALSE (loadRunningOutOfMemory (plugin, block, unsettleAt, Lasting::yes).loaded);
             EXPECT_EQ (host.calls(), std::vector<std::string> { "rescan 1" }) << "the load before was not left unsettled";
         }
 
-        const auto savedBefore = save (plugin);
+        const auto savedBefore = plugin.saveState();
 
         if (c.editNotInTheTree)
             plugin.flush ({ paramValueEvent (sensitivity, 0.75) });
@@ -162,23 +137,14 @@ TEST_P (ClapWholeLoadTest, ALoadEndsWhollyOrNotAtAllWhereverMemoryRunsOutAndLate
         host.clearCalls();
         host.clearLog();
 
-        MemoryStream stream (block);
-        auto loaded = false, reached = false;
-
-        {
-            const FailingAllocation failing (n, lasting);
-            loaded = stateOf (plugin).load (plugin.get(), stream.input());
-            reached = failing.failed();
-        }
-
-        plugin->on_main_thread (plugin.get());
+        const auto [loaded, reached] = loadRunningOutOfMemory (plugin, block, n, lasting);
 
         if (loaded)
         {
             EXPECT_EQ (parameterValues (plugin), blockValues);
             EXPECT_EQ (host.calls(), std::vector<std::string> { "rescan 1" });
             EXPECT_TRUE (host.logged().empty());
-            EXPECT_EQ (presetNameIn (save (plugin)), "Block");
+            EXPECT_EQ (presetNameIn (plugin.saveState()), "Block");
         }
         else if (host.calls().empty())
         {
@@ -186,7 +152,7 @@ TEST_P (ClapWholeLoadTest, ALoadEndsWhollyOrNotAtAllWhereverMemoryRunsOutAndLate
             EXPECT_EQ (parameterValues (plugin), valuesBefore);
 
             if (! c.editNotInTheTree)
-                EXPECT_EQ (save (plugin), savedBefore) << "a refused load changed what the plug-in saves";
+                EXPECT_EQ (plugin.saveState(), savedBefore) << "a refused load changed what the plug-in saves";
         }
         else
         {
@@ -219,10 +185,10 @@ TEST_P (ClapWholeLoadTest, ALoadEndsWhollyOrNotAtAllWhereverMemoryRunsOutAndLate
 
         const auto values = parameterValues (plugin);
         EXPECT_EQ (view.values, values);
-        const auto saved = save (plugin);
+        const auto saved = plugin.saveState();
         EXPECT_EQ (presetNameIn (saved), "");
 
-        EXPECT_TRUE (load (reader, saved));
+        EXPECT_TRUE (reader.loadState (saved));
         const auto savedValues = parameterValues (reader);
 
         // A value passes through its text in the block, so it comes back within a float's rounding.

@@ -307,18 +307,6 @@ ScriptedStream::Read ScriptedStream::reading (std::vector<uint8_t> content, size
     };
 }
 
-ScriptedStream::Read ScriptedStream::readingAfter (std::function<void()> first, std::vector<uint8_t> content, size_t chunk)
-{
-    auto rest = reading (std::move (content), chunk);
-
-    return [first = std::move (first), rest = std::move (rest), started = false] (void* buffer, uint64_t size) mutable {
-        if (! std::exchange (started, true))
-            first();
-
-        return rest (buffer, size);
-    };
-}
-
 ScriptedStream::Write ScriptedStream::writingTo (std::vector<uint8_t>& sink, size_t chunk)
 {
     return [&sink, chunk] (const void* buffer, uint64_t size) -> int64_t {
@@ -341,4 +329,21 @@ int64_t ScriptedStream::write (const clap_ostream* stream, const void* buffer, u
     auto& self = *static_cast<ScriptedStream*> (stream->ctx);
     ++self.callCount;
     return self.onWrite (buffer, size);
+}
+
+SlowLoad loadFromSlowStream (FakeHost& host, const ClapInstance& plugin, std::vector<uint8_t> block, bool processBeside)
+{
+    SlowLoad result;
+    auto read = ScriptedStream::reading (std::move (block), 4096);
+    auto started = false;
+
+    ScriptedStream stream ([&] (void* buffer, uint64_t size) {
+        if (processBeside && ! std::exchange (started, true))
+            result.pushedBeside = processOneBlock (host, plugin);
+
+        return read (buffer, size);
+    });
+
+    result.loaded = plugin.state().load (plugin.get(), stream.input());
+    return result;
 }

@@ -162,9 +162,7 @@ public:
 
     // Reads the content at most `chunk` bytes a call, then answers 0.
     static Read reading (std::vector<uint8_t> content, size_t chunk);
-    // The same, but the first read runs `first` before it answers: a slow stream, during which the
-    // host's other threads go on.
-    static Read readingAfter (std::function<void()> first, std::vector<uint8_t> content, size_t chunk = 4096);
+
     // Takes at most `chunk` bytes a call into `sink`.
     static Write writingTo (std::vector<uint8_t>& sink, size_t chunk);
 
@@ -178,3 +176,14 @@ private:
     clap_istream in;
     clap_ostream out;
 };
+
+// A state load from a stream that is slow to read, as from a disk. With `processBeside`, the host's
+// audio thread processes one silent block of the active plug-in while the load reads (see
+// processOneBlock). The load's answer, and what that block pushed.
+struct SlowLoad
+{
+    bool loaded = false;
+    EventList pushedBeside;
+};
+
+SlowLoad loadFromSlowStream (FakeHost& host, const ClapInstance& plugin, std::vector<uint8_t> block, bool processBeside);

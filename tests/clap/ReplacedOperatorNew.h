@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ClapModule.h"
+
 #include "support/FailingAllocation.h"
 
 #include <cstddef>
@@ -30,3 +32,30 @@ public:
     bool freed() const;
 };
 } // namespace OperatorNew
+
+// A state load of the block with the n-th allocation made inside it failing (and with
+// `Lasting::yes` every one after it), the host's stream never failing; after it the host runs its
+// main-thread callbacks. Whether the plug-in loaded the block, and whether the n-th allocation was
+// reached at all.
+struct FailingLoad
+{
+    bool loaded = false, reached = false;
+};
+
+inline FailingLoad loadRunningOutOfMemory (const ClapInstance& plugin,
+                                           const std::vector<uint8_t>& block,
+                                           long n,
+                                           FailingAllocation::Lasting lasting = FailingAllocation::Lasting::no)
+{
+    FailingLoad result;
+    MemoryStream stream (block);
+
+    {
+        const FailingAllocation failing (n, lasting);
+        result.loaded = plugin.state().load (plugin.get(), stream.input());
+        result.reached = failing.failed();
+    }
+
+    plugin->on_main_thread (plugin.get());
+    return result;
+}

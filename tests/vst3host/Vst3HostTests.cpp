@@ -275,7 +275,7 @@ TEST_F (Vst3Host, StateBlocksPassBetweenTheClapAndTheVst3PluginUnchanged)
     host.offer (CLAP_EXT_PARAMS, &host.params);
     ClapInstance clap { module.create (host, soothgageId) };
     ASSERT_TRUE (clap && clap->init (clap.get()));
-    const auto& clapState = *clap.extension<clap_plugin_state> (CLAP_EXT_STATE);
+    const auto& clapState = clap.state();
 
     const auto clapSave = [&clap, &clapState] {
         MemoryStream stream;
